@@ -230,7 +230,7 @@ void JNIlistenerRegistry::unindex(void* owner, std::uintptr_t key) {
   auto found = shard.Owners.find(owner);
   if (found == shard.Owners.end()) return;
   if (found->second.Latest == key) found->second.Latest = 0;
-  if (--found->second.Live <= 0) {
+  if (--found->second.Live <= 0 && found->second.Awaiting == 0) {
     shard.Owners.erase(found);
     shrinkWhenEmpty(shard.Owners);
   }
@@ -271,6 +271,13 @@ void* JNIlistenerRegistry::liveFor(void* owner) const {
   return found == shard.Owners.end() ? nullptr : tokenOf(found->second.Latest);
 }
 
+bool JNIlistenerRegistry::hasLive(void* owner) const {
+  Shard& shard = ownersOf(owner);
+  std::lock_guard<ShardLock> guard(shard.Lock);
+  auto found = shard.Owners.find(owner);
+  return found != shard.Owners.end() && found->second.Live > 0;
+}
+
 bool JNIlistenerRegistry::isLive(void* owner, void* token) const {
   const Shard& shard = shardOf(keyOf(token));
   std::lock_guard<ShardLock> guard(shard.Lock);
@@ -291,19 +298,26 @@ bool JNIlistenerRegistry::release(JNIEnv* pEnv, void* owner, void* token) {
 
 JNIlistenerRegistry::Claim JNIlistenerRegistry::claim(void* owner, void* token, Entry*& claimed) {
   claimed = nullptr;
-  if (token == nullptr) {
-    Shard& shard = ownersOf(owner);
+  if (token == nullptr) return hasLive(owner) ? Claim::Refused : Claim::ObjectOnly;
+  Claim claim = Claim::Refused;
+  {
+    Shard& shard = shardOf(keyOf(token));
     std::lock_guard<ShardLock> guard(shard.Lock);
-    return shard.Owners.count(owner) != 0 ? Claim::Refused : Claim::ObjectOnly;
+    Entry* entry = shard.Entries.find(keyOf(token));
+    if (entry == nullptr || entry->Owner != owner || entry->Claimed || (!entry->Live && !entry->AwaitingObject))
+      return Claim::Refused;
+    entry->Claimed = true;
+    claimed = entry;
+    claim = entry->Live ? Claim::Live : Claim::Retry;
   }
-  Shard& shard = shardOf(keyOf(token));
-  std::lock_guard<ShardLock> guard(shard.Lock);
-  Entry* entry = shard.Entries.find(keyOf(token));
-  if (entry == nullptr || entry->Owner != owner || entry->Claimed || (!entry->Live && !entry->AwaitingObject))
+  // A retry would release the object under a listener added since, which would then
+  // never be removed: that listener's own token releases both.
+  if (claim == Claim::Retry && hasLive(owner)) {
+    unclaim(keyOf(token), claimed);
+    claimed = nullptr;
     return Claim::Refused;
-  entry->Claimed = true;
-  claimed = entry;
-  return entry->Live ? Claim::Live : Claim::Retry;
+  }
+  return claim;
 }
 
 void JNIlistenerRegistry::unclaim(std::uintptr_t key, Entry* entry) {
@@ -336,6 +350,57 @@ void JNIlistenerRegistry::finish(std::uintptr_t key, Entry* entry) {
     shard.Entries.erase(key);
   }
   delete entry;
+}
+
+// The object's release failed after its listener was taken out: the listener's token is
+// the owner's retry, instead of an earlier one's.
+void JNIlistenerRegistry::await(void* owner, std::uintptr_t key) {
+  std::uintptr_t earlier = 0;
+  {
+    Shard& shard = ownersOf(owner);
+    std::lock_guard<ShardLock> guard(shard.Lock);
+    Owner& record = shard.Owners[owner];
+    earlier = record.Awaiting;
+    record.Awaiting = key;
+  }
+  if (earlier != 0 && earlier != key) forget(owner, earlier);
+}
+
+// The object is released: a listener that waited for a retry waits no more (the object's
+// address may come again with another object, which that token must not release). key is
+// the claimed listener that the caller finishes itself, 0 for none.
+void JNIlistenerRegistry::settle(void* owner, std::uintptr_t key) {
+  std::uintptr_t awaiting = 0;
+  {
+    Shard& shard = ownersOf(owner);
+    std::lock_guard<ShardLock> guard(shard.Lock);
+    auto found = shard.Owners.find(owner);
+    if (found == shard.Owners.end() || found->second.Awaiting == 0) return;
+    awaiting = found->second.Awaiting;
+    found->second.Awaiting = 0;
+    if (found->second.Live <= 0) {
+      shard.Owners.erase(found);
+      shrinkWhenEmpty(shard.Owners);
+    }
+  }
+  if (awaiting != key) forget(owner, awaiting);
+}
+
+// A listener that waited for its object's retry goes once no event holds it, unless a
+// Release is working on it right now (which then finishes it).
+void JNIlistenerRegistry::forget(void* owner, std::uintptr_t key) {
+  Entry* gone = nullptr;
+  {
+    Shard& shard = shardOf(key);
+    std::lock_guard<ShardLock> guard(shard.Lock);
+    Entry* entry = shard.Entries.find(key);
+    if (entry == nullptr || entry->Owner != owner || !entry->AwaitingObject || entry->Claimed) return;
+    entry->AwaitingObject = false;
+    if (entry->Shares.load() != 0 || entry->Reference != nullptr) return;
+    shard.Entries.erase(key);
+    gone = entry;
+  }
+  delete gone;
 }
 
 // The last share is given back: its reference, to delete; the entry goes unless a Release
@@ -431,12 +496,12 @@ void JNIlistenerRegistry::releaseObject(const JNIlistenerContract& contract, voi
     if (refusal != nullptr) contract.GiveBack(refusal);
     throw;
   }
-  if (entry != nullptr) {
-    if (error == nullptr) {
-      finish(key, entry);
-    } else {
-      unclaim(key, entry);  // kept for the caller's retry
-    }
+  if (error == nullptr) {
+    settle(owner, key);
+    if (entry != nullptr) finish(key, entry);
+  } else if (entry != nullptr) {
+    unclaim(key, entry);  // kept for the caller's retry
+    await(owner, key);
   }
   if (refusal != nullptr) {
     if (error != nullptr) contract.GiveBack(error);

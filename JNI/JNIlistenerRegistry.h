@@ -82,7 +82,9 @@ jlong JNIlistenerAdd(JNIEnv* pEnv, const JNIlistenerContract& contract, jobject 
 //     it is asked), then its reference goes, once no event holds it, and the object is
 //     released;
 //   - a listener of the object whose Release removed it and then failed at releasing the
-//     object: the object is released (the caller's retry);
+//     object: the object is released (the caller's retry), while it has no live listener
+//     (a listener added since is released with its own token) and until the object has
+//     gone by another Release, which forgets that token;
 //   - 0 when the object has no live listener: the object is released;
 //   - anything else (0 while the object has a live listener, a token never issued, one
 //     released already, another object's, another library's) is refused with the
@@ -166,9 +168,12 @@ private:
     int m_Bits = 0;
     std::size_t m_Count = 0;
   };
+  // An owner's live listeners, and the one a Release removed before it failed at the
+  // object: its token is the retry's until the object goes, by whatever Release.
   struct Owner {
     int Live = 0;
     std::uintptr_t Latest = 0;
+    std::uintptr_t Awaiting = 0;
   };
   // Held for a few instructions at a time (a lookup, an insert): taken by one exchange and
   // given back by one store; a thread that finds it taken spins, then yields.
@@ -205,6 +210,10 @@ private:
   void unclaim(std::uintptr_t token, Entry* entry);
   jobject takeOut(std::uintptr_t token, Entry* entry);
   void finish(std::uintptr_t token, Entry* entry);
+  void await(void* owner, std::uintptr_t token);
+  void settle(void* owner, std::uintptr_t token);
+  void forget(void* owner, std::uintptr_t token);
+  bool hasLive(void* owner) const;
   jobject giveBackShare(std::uintptr_t token, Entry* entry);
   void releaseObject(const JNIlistenerContract& contract, void* owner, std::uintptr_t token, Entry* entry,
                      void* refusal);

@@ -192,6 +192,18 @@ std::vector<ListenerClass> listenerClasses() {
   };
 }
 
+// The next release of an object of the class fails in its library.
+void failNextRelease(const ListenerClass& type) {
+  const Libraries& l = host().libraries;
+  if (type.JavaClass.find("tollmere") != std::string::npos) {
+    STANDIN(l.tlm, TLMstandinInjectError)(type.Release, "not now");
+  } else if (type.JavaClass == VRN_PACKAGE "Engine") {
+    STANDIN(l.vrnCore, VRNstandinFailNext)(type.Release, "not now", nullptr, nullptr);
+  } else {
+    STANDIN(l.sockmod2, SOCKstandinFailNext)(type.Release, "not now", nullptr, nullptr);
+  }
+}
+
 class JNIlistenerProtocol : public ::testing::Test {
 protected:
   void TearDown() override {
@@ -294,6 +306,66 @@ TEST_F(JNIlistenerProtocol, ATokenThatIsNotTheObjectsListenerIsRefusedAndTouches
   classes[0].release(tlmObject, tlmToken);
   classes[4].release(vrnObject, vrnToken);
   EXPECT_EQ(nullptr, fake.pending());
+}
+
+// A Release that removed the listener and then failed at the object leaves that token as
+// the object's retry, only while the object waits for it: under a listener added since, the
+// retry is refused (it would leave that listener registered with an object that is gone,
+// and its reference live for ever) and the new listener's own token releases both; once
+// the object has gone by any Release, the token is refused (another object may come at the
+// same address).
+TEST_F(JNIlistenerProtocol, ARetrysTokenServesItsObjectOnlyWhileItWaits) {
+  Host& h = host();
+  TESTfakeJni& fake = h.fake;
+  for (const ListenerClass& type : listenerClasses()) {
+    SCOPED_TRACE(type.Name);
+    const int live = type.Live();
+    const int globals = fake.globalReferences();
+    auto failedRelease = [&](jlong object, jlong token) {
+      failNextRelease(type);
+      type.release(object, token);
+      EXPECT_NE(nullptr, fake.pending()) << "the object's release did not fail";
+      h.dropPending();
+      EXPECT_EQ(live + 1, type.Live());
+    };
+    auto released = [&](jlong object, jlong token) {
+      type.release(object, token);
+      EXPECT_EQ(nullptr, fake.pending()) << (fake.pending() ? fake.messageOf(fake.pending()) : "");
+      h.dropPending();
+      EXPECT_EQ(live, type.Live());
+      EXPECT_EQ(globals, fake.globalReferences()) << "a listener's reference left";
+    };
+    auto refused = [&](jlong object, jlong token, const char* why) {
+      SCOPED_TRACE(why);
+      h.resetJournals();
+      type.release(object, token);
+      jthrowable thrown = fake.pending();
+      ASSERT_NE(nullptr, thrown) << "not refused";
+      EXPECT_NE(std::string::npos, fake.messageOf(thrown).find(type.Release)) << fake.messageOf(thrown);
+      EXPECT_EQ(0, fake.valueOf(thrown)) << "made from a library error";
+      fake.clearPending();
+      EXPECT_EQ(0, h.libraryCalls()) << "the library was called";
+    };
+
+    jlong object = type.create();
+    jlong first = type.add(fake.newObject(type.JavaClass, 1), object);
+    failedRelease(object, first);
+    jlong second = type.add(fake.newObject(type.JavaClass, 2), object);
+    ASSERT_NE(0, second);
+    ASSERT_NE(first, second);
+    refused(object, first, "a retry under a listener added since");
+    h.heard.clear();
+    type.Raise(object);
+    EXPECT_EQ(std::vector<jlong>{2}, h.heard) << "the listener added since no longer hears its object";
+    released(object, second);
+    refused(object, first, "a retry after the object went");
+
+    object = type.create();
+    first = type.add(fake.newObject(type.JavaClass, 3), object);
+    failedRelease(object, first);
+    released(object, 0);
+    refused(object, first, "a retry after a Release with 0");
+  }
 }
 
 // 0 is what a Java class hands Release for an object that never had a listener: the
