@@ -119,7 +119,7 @@ public final class ChildSuite implements Suite {
         });
 
         table.add("anExceptionGivesItsErrorBackOnceWhicheverRoadComesFirst", () -> {
-            String[] roads = {"readAfterRelease", "ownReleaseThenCleaner", "ownReleasesCollected"};
+            String[] roads = {"readAfterRelease", "ownReleaseThenCleaner", "othersRelease", "ownReleasesCollected"};
             for (String road : roads) {
                 ChildJvm.Result child = ChildJvm.run("varneltests.ReleasedHandleChild", "exception", road);
                 Check.equal("held", child.output, road + ": " + child);

@@ -35,7 +35,9 @@ import java.util.function.Supplier;
  * The exception's roads: readAfterRelease (a native given handle() after release()),
  * ownReleaseThenCleaner (its own release native given its own handle, then its cleaning
  * action, as its collection runs it), ownReleasesCollected (2,000 exceptions given back by
- * that native and dropped to the collector).
+ * that native and dropped to the collector), othersRelease (the release native of another
+ * exception given the handle, then the cleaning action; and one error owned by two
+ * exceptions, one reference each).
  */
 public final class ReleasedHandleChild {
     private ReleasedHandleChild() {}
@@ -282,6 +284,31 @@ public final class ReleasedHandleChild {
                     error.release();
                     Check.equal(1, StandIn.callCount("VRNreferenceRelease"), "given back once by three roads");
                 }
+                break;
+            }
+            case "othersRelease": {
+                VarnelException carrier = new VarnelException("carries the natives");
+                for (int i = 0; i < 200; ++i) {
+                    StandIn.reset();
+                    VarnelException error = madeError();
+                    carrier.VRNvarnelExceptionRelease(error.handle());
+                    Check.equal(0L, error.handle(), "handle() after another exception's release native");
+                    EngineSuite.giveBack(error);
+                    error.release();
+                    Check.equal(1, StandIn.callCount("VRNreferenceRelease"), "given back once by three roads");
+                }
+                StandIn.reset();
+                VarnelException first = madeError();
+                long h = first.handle();
+                carrier.VRNvarnelExceptionAddRef(h);
+                VarnelException second = new VarnelException(h);
+                carrier.VRNvarnelExceptionRelease(h);
+                Check.equal(0L, second.handle(), "the owner made last, given back");
+                Check.equal(h, first.handle(), "the other owner's handle");
+                EngineSuite.giveBack(second);
+                EngineSuite.giveBack(first);
+                first.release();
+                Check.equal(2, StandIn.callCount("VRNreferenceRelease"), "two owners' references, two releases");
                 break;
             }
             case "ownReleasesCollected": {

@@ -1,12 +1,14 @@
 package com.olvenmark.varnel;
 
 import java.lang.ref.Cleaner;
+import java.util.concurrent.ConcurrentHashMap;
 
 /**
  * The exception of the whole HL7 bridge. Made around an error handle (the (J)V
  * constructor) it owns that handle's one reference, which it gives back once: through
- * {@link #release()}, through its own release native given its own handle (the contract's
- * way, which is release() then), or once it is no longer reachable, whichever comes first;
+ * {@link #release()}, through a release native given its handle (the contract's way, which
+ * is release() then, whichever exception's native it is), or once it is no longer
+ * reachable, whichever comes first;
  * a native in flight on the handle through {@link #use()} keeps it until it has left. Its
  * message is the error's description, read when it is made. Made from a text it carries
  * only the text, and so does a deserialized copy: the handle stays with the original. The
@@ -32,6 +34,10 @@ public class VarnelException extends RuntimeException {
     private static final VarnelException NATIVES = new VarnelException();
     // The use of an exception without an error handle: its handle is 0.
     private static final OwnedHandle NONE = OwnedHandle.borrowed(0, "VarnelException");
+    // The exceptions' error references by handle, the one made last first, while they hold
+    // it: a release native given an owned handle, through any exception, is that owner's
+    // release, so that its cleaning action has nothing left to give back.
+    private static final ConcurrentHashMap<Long, ErrorReference> OWNED = new ConcurrentHashMap<>();
 
     private final transient OwnedHandle error;
     private final transient Cleaner.Cleanable cleanable;
@@ -78,16 +84,37 @@ public class VarnelException extends RuntimeException {
     }
 
     /**
-     * Asked by vrn_java's release native before it releases anything: given this exception's
-     * own handle while the exception holds it, that release is this object's release(), and
-     * the answer is true. Any other value (false) the native releases as it stands.
+     * Asked by vrn_java's release native before it releases anything: given a handle that an
+     * exception holds (this one's first, else the one made last), that release is the
+     * owner's release(), and the answer is true. Any other value (false) the native releases
+     * as it stands, and so it does every value given to the natives' own carrier.
      */
     final boolean releaseOwn(long h) {
-        if (error == null || !error.owns(h) || error.value() == 0) {
+        if (this == NATIVES || h == 0) {
             return false;
         }
-        release();
-        return true;
+        if (error != null && error.owns(h) && error.close()) {
+            return true;
+        }
+        for (;;) {
+            ErrorReference[] open = new ErrorReference[1];
+            OWNED.computeIfPresent(h, (key, latest) -> {
+                for (ErrorReference owner = latest; owner != null; owner = owner.earlier) {
+                    if (owner.value() != 0) {
+                        open[0] = owner;
+                        break;
+                    }
+                }
+                return latest;
+            });
+            if (open[0] == null) {
+                return false;
+            }
+            if (open[0].close()) {
+                return true;
+            }
+            // Released by another road meanwhile: the next owner, if any.
+        }
     }
 
     private static String describe(long handle) {
@@ -102,12 +129,32 @@ public class VarnelException extends RuntimeException {
     }
 
     private static final class ErrorReference extends OwnedHandle {
+        // The owner of the same handle made before this one; read and written only inside
+        // OWNED's computations for the handle.
+        ErrorReference earlier;
+
         ErrorReference(long handle) {
             super(handle, "VarnelException");
+            OWNED.compute(handle, (key, latest) -> {
+                earlier = latest;
+                return this;
+            });
         }
 
         @Override
         void giveBack(long handle) {
+            OWNED.computeIfPresent(handle, (key, latest) -> {
+                if (latest == this) {
+                    return earlier;
+                }
+                for (ErrorReference later = latest; later != null; later = later.earlier) {
+                    if (later.earlier == this) {
+                        later.earlier = earlier;
+                        break;
+                    }
+                }
+                return latest;
+            });
             NATIVES.VRNvarnelExceptionRelease(handle);
         }
     }
