@@ -259,6 +259,22 @@ public final class ReleasedHandleChild {
         }
     }
 
+    /**
+     * Rounds in which an error is given back by a release native given its handle (its own,
+     * or carrier's when not null), then by its cleaning action and its release(): once in all.
+     */
+    static void releasedThenCleaned(VarnelException carrier) {
+        for (int i = 0; i < 200; ++i) {
+            StandIn.reset();
+            VarnelException error = madeError();
+            (carrier != null ? carrier : error).VRNvarnelExceptionRelease(error.handle());
+            Check.equal(0L, error.handle(), "handle() after the release native");
+            EngineSuite.giveBack(error);
+            error.release();
+            Check.equal(1, StandIn.callCount("VRNreferenceRelease"), "given back once by three roads");
+        }
+    }
+
     static void exceptionRoad(String name) throws Exception {
         int errors = StandIn.liveCount("error");
         switch (name) {
@@ -275,28 +291,12 @@ public final class ReleasedHandleChild {
                 break;
             }
             case "ownReleaseThenCleaner": {
-                for (int i = 0; i < 200; ++i) {
-                    StandIn.reset();
-                    VarnelException error = madeError();
-                    error.VRNvarnelExceptionRelease(error.handle());
-                    Check.equal(0L, error.handle(), "handle() after its own release native");
-                    EngineSuite.giveBack(error);
-                    error.release();
-                    Check.equal(1, StandIn.callCount("VRNreferenceRelease"), "given back once by three roads");
-                }
+                releasedThenCleaned(null);
                 break;
             }
             case "othersRelease": {
                 VarnelException carrier = new VarnelException("carries the natives");
-                for (int i = 0; i < 200; ++i) {
-                    StandIn.reset();
-                    VarnelException error = madeError();
-                    carrier.VRNvarnelExceptionRelease(error.handle());
-                    Check.equal(0L, error.handle(), "handle() after another exception's release native");
-                    EngineSuite.giveBack(error);
-                    error.release();
-                    Check.equal(1, StandIn.callCount("VRNreferenceRelease"), "given back once by three roads");
-                }
+                releasedThenCleaned(carrier);
                 StandIn.reset();
                 VarnelException first = madeError();
                 long h = first.handle();
