@@ -204,6 +204,21 @@ void failNextRelease(const ListenerClass& type) {
   }
 }
 
+// Release(object, token) is refused with the class's exception naming the native, made
+// from no library error, and the library is not called (the journals are reset first).
+void expectRefused(const ListenerClass& type, jlong object, jlong token) {
+  Host& h = host();
+  h.resetJournals();
+  type.release(object, token);
+  jthrowable thrown = h.fake.pending();
+  ASSERT_NE(nullptr, thrown) << "not refused";
+  EXPECT_EQ(type.Exception, h.fake.classNameOf(thrown));
+  EXPECT_NE(std::string::npos, h.fake.messageOf(thrown).find(type.Release)) << h.fake.messageOf(thrown);
+  EXPECT_EQ(0, h.fake.valueOf(thrown)) << "made from a library error";
+  h.fake.clearPending();
+  EXPECT_EQ(0, h.libraryCalls()) << "the library was called";
+}
+
 class JNIlistenerProtocol : public ::testing::Test {
 protected:
   void TearDown() override {
@@ -276,16 +291,7 @@ TEST_F(JNIlistenerProtocol, ATokenThatIsNotTheObjectsListenerIsRefusedAndTouches
       int live = type.Live();
       int globals = fake.globalReferences();
       int registered = type.Registered(object);
-      h.resetJournals();
-
-      type.release(object, bad);
-      jthrowable thrown = fake.pending();
-      ASSERT_NE(nullptr, thrown) << "not refused";
-      EXPECT_EQ(type.Exception, fake.classNameOf(thrown));
-      EXPECT_NE(std::string::npos, fake.messageOf(thrown).find(type.Release)) << fake.messageOf(thrown);
-      EXPECT_EQ(0, fake.valueOf(thrown)) << "made from a library error";
-      fake.clearPending();
-      EXPECT_EQ(0, h.libraryCalls()) << "the library was called";
+      expectRefused(type, object, bad);
       EXPECT_EQ(globals, fake.globalReferences()) << "a reference given back";
       EXPECT_EQ(live, type.Live()) << "the object given back";
       EXPECT_EQ(registered, type.Registered(object)) << "the listener removed";
@@ -337,14 +343,7 @@ TEST_F(JNIlistenerProtocol, ARetrysTokenServesItsObjectOnlyWhileItWaits) {
     };
     auto refused = [&](jlong object, jlong token, const char* why) {
       SCOPED_TRACE(why);
-      h.resetJournals();
-      type.release(object, token);
-      jthrowable thrown = fake.pending();
-      ASSERT_NE(nullptr, thrown) << "not refused";
-      EXPECT_NE(std::string::npos, fake.messageOf(thrown).find(type.Release)) << fake.messageOf(thrown);
-      EXPECT_EQ(0, fake.valueOf(thrown)) << "made from a library error";
-      fake.clearPending();
-      EXPECT_EQ(0, h.libraryCalls()) << "the library was called";
+      expectRefused(type, object, token);
     };
 
     jlong object = type.create();
