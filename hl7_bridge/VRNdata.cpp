@@ -5,6 +5,7 @@
 #include "COL/COLerror.h"
 #include "COL/COLstring.h"
 #include "hl7_bridge/VRNmodifiedUtf8.h"
+#include "hl7_bridge/VRNroadSteps.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,20 +13,6 @@
 namespace {
 
 const int kBridgeErrorCode = COL_ERROR_PRECONDITION;
-
-int64_t widened(jint value) { return static_cast<int64_t>(value); }
-
-// True when the call failed: the VarnelException around its error is then pending.
-bool raised(JNIEnv* env, VRNresult result) {
-  if (result == nullptr) return false;
-  VRNjniThrowFromErrorHandle(env, result);
-  return true;
-}
-
-// A library text as a Java string, the conversion inside the guard.
-jstring directString(JNIEnv* env, const char* text) {
-  return VRNguarded(env, jstring(nullptr), [&] { return VRNjavaStringFromMultiByte(env, text); });
-}
 
 // An error object's text as a Java string: modified UTF-8 as it is stored. Bytes that are
 // not (a library text in another encoding) would be undefined behaviour in NewStringUTF,
@@ -71,94 +58,94 @@ bool refusedAsDelimiter(JNIEnv* env, jchar value, const char* method) {
 
 jlong VRNdirectCreate(JNIEnv* env, VRNcreate function) {
   VRNhandle made = nullptr;
-  if (raised(env, function(&made))) return 0;
+  if (VRNraised(env, function(&made))) return 0;
   return JNIlongOf(made);
 }
 
-void VRNdirectCall(JNIEnv* env, jlong h, VRNcall function) { raised(env, function(JNIhandleOf(h))); }
+void VRNdirectCall(JNIEnv* env, jlong h, VRNcall function) { VRNraised(env, function(JNIhandleOf(h))); }
 
 // ---- tables ----
 
 jstring VRNdirectTextGetter(JNIEnv* env, jlong h, VRNgetText function) {
   const char* text = nullptr;
-  if (raised(env, function(JNIhandleOf(h), &text))) return nullptr;
-  return directString(env, text);
+  if (VRNraised(env, function(JNIhandleOf(h), &text))) return nullptr;
+  return VRNdirectString(env, text);
 }
 
 jlong VRNdirectCellHandle(JNIEnv* env, jlong h, jint first, jint second, VRNgetCellHandle function) {
   VRNhandle sub = nullptr;
-  if (raised(env, function(JNIhandleOf(h), widened(first), widened(second), &sub))) return 0;
+  if (VRNraised(env, function(JNIhandleOf(h), VRNwidened(first), VRNwidened(second), &sub))) return 0;
   return JNIlongOf(sub);  // the table's own: the bridge takes no reference
 }
 
 jint VRNdirectCountGetter(JNIEnv* env, jlong h, VRNgetInt64 function) {
   int64_t count = 0;
-  if (raised(env, function(JNIhandleOf(h), &count))) return 0;
+  if (VRNraised(env, function(JNIhandleOf(h), &count))) return 0;
   return static_cast<jint>(count);
 }
 
 jint VRNdirectColumnType(JNIEnv* env, jlong h, jint column, VRNgetIndexedInt32 function) {
   int32_t type = 0;
-  if (raised(env, function(JNIhandleOf(h), widened(column), &type))) return 0;
+  if (VRNraised(env, function(JNIhandleOf(h), VRNwidened(column), &type))) return 0;
   return type;
 }
 
 jstring VRNdirectIndexTextGetter(JNIEnv* env, jlong h, jint index, VRNgetIndexedText function) {
   const char* text = nullptr;
-  if (raised(env, function(JNIhandleOf(h), widened(index), &text))) return nullptr;
-  return directString(env, text);
+  if (VRNraised(env, function(JNIhandleOf(h), VRNwidened(index), &text))) return nullptr;
+  return VRNdirectString(env, text);
 }
 
 jboolean VRNdirectCellFlag(JNIEnv* env, jlong h, jint first, jint second, VRNgetCellFlag function) {
   unsigned char flag = 0;
-  if (raised(env, function(JNIhandleOf(h), widened(first), widened(second), &flag))) return JNI_FALSE;
+  if (VRNraised(env, function(JNIhandleOf(h), VRNwidened(first), VRNwidened(second), &flag))) return JNI_FALSE;
   return flag != 0 ? JNI_TRUE : JNI_FALSE;
 }
 
 jint VRNdirectCellInt(JNIEnv* env, jlong h, jint first, jint second, VRNgetCellInt32 function, jint failure) {
   int32_t value = 0;
-  if (raised(env, function(JNIhandleOf(h), widened(first), widened(second), &value))) return failure;
+  if (VRNraised(env, function(JNIhandleOf(h), VRNwidened(first), VRNwidened(second), &value))) return failure;
   return value;
 }
 
 jstring VRNdirectCellText(JNIEnv* env, jlong h, jint first, jint second, VRNgetCellText function) {
   const char* text = nullptr;
-  if (raised(env, function(JNIhandleOf(h), widened(first), widened(second), &text))) return nullptr;
-  return directString(env, text);
+  if (VRNraised(env, function(JNIhandleOf(h), VRNwidened(first), VRNwidened(second), &text))) return nullptr;
+  return VRNdirectString(env, text);
 }
 
 jdouble VRNdirectCellDouble(JNIEnv* env, jlong h, jint first, jint second, VRNgetCellDouble function) {
   double value = 0;
-  if (raised(env, function(JNIhandleOf(h), widened(first), widened(second), &value))) return 0;
+  if (VRNraised(env, function(JNIhandleOf(h), VRNwidened(first), VRNwidened(second), &value))) return 0;
   return value;
 }
 
 jlong VRNdirectCellLong(JNIEnv* env, jlong h, jint first, jint second, VRNgetCellInt64 function) {
   int64_t value = 0;
-  if (raised(env, function(JNIhandleOf(h), widened(first), widened(second), &value))) return 0;
+  if (VRNraised(env, function(JNIhandleOf(h), VRNwidened(first), VRNwidened(second), &value))) return 0;
   return value;
 }
 
 void VRNdirectCellDoubleSetter(JNIEnv* env, jlong h, jint first, jint second, jdouble value,
                                VRNsetCellDouble function) {
-  raised(env, function(JNIhandleOf(h), widened(first), widened(second), value));
+  VRNraised(env, function(JNIhandleOf(h), VRNwidened(first), VRNwidened(second), value));
 }
 
 void VRNdirectCellIntegerSetter(JNIEnv* env, jlong h, jint first, jint second, jint value,
                                 VRNsetCellInt32 function) {
-  raised(env, function(JNIhandleOf(h), widened(first), widened(second), value));
+  VRNraised(env, function(JNIhandleOf(h), VRNwidened(first), VRNwidened(second), value));
 }
 
 void VRNdirectCellLongSetter(JNIEnv* env, jlong h, jint first, jint second, jlong value, VRNsetCellInt64 function) {
-  raised(env, function(JNIhandleOf(h), widened(first), widened(second), value));
+  VRNraised(env, function(JNIhandleOf(h), VRNwidened(first), VRNwidened(second), value));
 }
 
 jstring VRNtableDumpRoad(JNIEnv* env, jlong h) {
   char* buffer = nullptr;
-  if (raised(env, VRNtableDump(JNIhandleOf(h), &buffer))) return nullptr;
+  if (VRNraised(env, VRNtableDump(JNIhandleOf(h), &buffer))) return nullptr;
   // The text is read before the buffer goes back, never after; the buffer goes back even
   // when its conversion failed, and that failure is the one reported.
-  jstring text = directString(env, buffer);
+  jstring text = VRNdirectString(env, buffer);
   bool converted = !env->ExceptionCheck();
   VRNresult freed = VRNtableFreeBuffer(&buffer);
   if (!converted) {
@@ -167,7 +154,7 @@ jstring VRNtableDumpRoad(JNIEnv* env, jlong h) {
   }
   if (freed != nullptr) {
     if (text != nullptr) env->DeleteLocalRef(text);
-    raised(env, freed);
+    VRNraised(env, freed);
     return nullptr;
   }
   return text;
@@ -176,21 +163,18 @@ jstring VRNtableDumpRoad(JNIEnv* env, jlong h) {
 jint VRNdirectColumnIndex(JNIEnv* env, jlong h, jstring name, const char* method) {
   if (VRNjniCheckNullString(env, name, method)) return -1;
   return VRNguarded(env, jint(0), [&]() -> jint {
-    VRNmultiByteHolder text;
-    VRNjavaStringToMultiByte(text.text, env, name, "", method);
+    VRNmultiByteHolder text(env, name, "", method);
     int64_t index = 0;
-    if (raised(env, VRNtableColumnIndex(JNIhandleOf(h), text.text, &index))) return 0;
+    if (VRNraised(env, VRNtableColumnIndex(JNIhandleOf(h), text.text, &index))) return 0;
     return static_cast<jint>(index);
   });
 }
 
 void VRNdirectCellTextSetter(JNIEnv* env, jlong h, jint first, jint second, jstring value, VRNsetCellText function,
                              const char* method) {
-  if (VRNjniCheckNullString(env, value, method)) return;
-  VRNguardedCall(env, [&] {
-    VRNmultiByteHolder text;
-    VRNjavaStringToMultiByte(text.text, env, value, "", method);
-    raised(env, function(JNIhandleOf(h), widened(first), widened(second), text.text));
+  VRNdirectTextRoad(env, value, method, 0, [&](const char* text) {
+    VRNraised(env, function(JNIhandleOf(h), VRNwidened(first), VRNwidened(second), text));
+    return 0;
   });
 }
 
@@ -198,35 +182,35 @@ void VRNdirectCellTextSetter(JNIEnv* env, jlong h, jint first, jint second, jstr
 
 void VRNconfigSetSeparatorRoad(JNIEnv* env, jlong h, jint level, jchar value, const char* method) {
   if (refusedAsDelimiter(env, value, method)) return;
-  raised(env, VRNconfigSetSepChar(JNIhandleOf(h), widened(level), static_cast<unsigned char>(value)));
+  VRNraised(env, VRNconfigSetSepChar(JNIhandleOf(h), VRNwidened(level), static_cast<unsigned char>(value)));
 }
 
 jchar VRNconfigGetSeparatorRoad(JNIEnv* env, jlong h, jint level) {
   signed char value = 0;
-  if (raised(env, VRNconfigGetSepChar(JNIhandleOf(h), widened(level), &value))) return 0;
+  if (VRNraised(env, VRNconfigGetSepChar(JNIhandleOf(h), VRNwidened(level), &value))) return 0;
   return static_cast<jchar>(static_cast<jint>(value));
 }
 
 void VRNconfigSetRepeatRoad(JNIEnv* env, jlong h, jchar value, const char* method) {
   if (refusedAsDelimiter(env, value, method)) return;
   int64_t repeat = static_cast<signed char>(static_cast<unsigned char>(value));
-  raised(env, VRNconfigSetRepeatChar(JNIhandleOf(h), 1, repeat));
+  VRNraised(env, VRNconfigSetRepeatChar(JNIhandleOf(h), 1, repeat));
 }
 
 jchar VRNconfigGetRepeatRoad(JNIEnv* env, jlong h) {
   int32_t value = 0;
-  if (raised(env, VRNconfigGetRepeatChar(JNIhandleOf(h), 1, &value))) return 0;
+  if (VRNraised(env, VRNconfigGetRepeatChar(JNIhandleOf(h), 1, &value))) return 0;
   return static_cast<jchar>(value);
 }
 
 void VRNconfigSetEscapeRoad(JNIEnv* env, jlong h, jchar value, const char* method) {
   if (refusedAsDelimiter(env, value, method)) return;
-  raised(env, VRNconfigSetEscapeChar(JNIhandleOf(h), static_cast<unsigned char>(value)));
+  VRNraised(env, VRNconfigSetEscapeChar(JNIhandleOf(h), static_cast<unsigned char>(value)));
 }
 
 jchar VRNconfigGetEscapeRoad(JNIEnv* env, jlong h) {
   signed char value = 0;
-  if (raised(env, VRNconfigGetEscapeChar(JNIhandleOf(h), &value))) return 0;
+  if (VRNraised(env, VRNconfigGetEscapeChar(JNIhandleOf(h), &value))) return 0;
   return static_cast<jchar>(static_cast<jint>(value));
 }
 
@@ -253,7 +237,7 @@ void VRNerrorReleaseRoad(JNIEnv* env, jobject self, jlong h, VRNcall function) {
 jstring VRNerrorTextRoad(JNIEnv* env, jlong h, VRNgetText function) {
   return VRNguarded(env, jstring(nullptr), [&]() -> jstring {
     const char* text = nullptr;
-    if (raised(env, function(JNIhandleOf(h), &text))) return nullptr;
+    if (VRNraised(env, function(JNIhandleOf(h), &text))) return nullptr;
     return utfString(env, text);
   });
 }
@@ -264,7 +248,7 @@ jlong VRNerrorCreateRoad(JNIEnv* env, jstring message, const char* method) {
   VRNguardedCall(env, [&] {
     COLstring text = VRNjavaStringUtf8(env, message);
     error = nullptr;
-    if (raised(env, VRNerrorCreate(&error, text.c_str()))) error = nullptr;
+    if (VRNraised(env, VRNerrorCreate(&error, text.c_str()))) error = nullptr;
   });
   return JNIlongOf(error);
 }
@@ -274,7 +258,7 @@ jstring VRNerrorParameterRoad(JNIEnv* env, jlong h, jstring key, VRNtextToText f
   return VRNguarded(env, jstring(nullptr), [&]() -> jstring {
     COLstring text = VRNjavaStringUtf8(env, key);
     const char* value = "";
-    if (raised(env, function(JNIhandleOf(h), text.c_str(), &value))) return nullptr;
+    if (VRNraised(env, function(JNIhandleOf(h), text.c_str(), &value))) return nullptr;
     return utfString(env, value);
   });
 }
@@ -282,7 +266,7 @@ jstring VRNerrorParameterRoad(JNIEnv* env, jlong h, jstring key, VRNtextToText f
 jint VRNerrorCountRoad(JNIEnv* env, jlong h, VRNgetCount32 function) {
   return VRNguarded(env, jint(0), [&]() -> jint {
     int count = 0;
-    if (raised(env, function(JNIhandleOf(h), &count))) return 0;
+    if (VRNraised(env, function(JNIhandleOf(h), &count))) return 0;
     return count;
   });
 }
@@ -290,7 +274,7 @@ jint VRNerrorCountRoad(JNIEnv* env, jlong h, VRNgetCount32 function) {
 jstring VRNerrorKeyRoad(JNIEnv* env, jlong h, jint index, VRNgetIndexedText function) {
   return VRNguarded(env, jstring(nullptr), [&]() -> jstring {
     const char* key = "";
-    if (raised(env, function(JNIhandleOf(h), widened(index), &key))) return nullptr;
+    if (VRNraised(env, function(JNIhandleOf(h), VRNwidened(index), &key))) return nullptr;
     return utfString(env, key);
   });
 }
@@ -299,7 +283,7 @@ jstring VRNerrorKeyRoad(JNIEnv* env, jlong h, jint index, VRNgetIndexedText func
 
 jdouble VRNdirectDoubleGetter(JNIEnv* env, jlong h, VRNgetDouble function) {
   double value = 0;
-  if (raised(env, function(JNIhandleOf(h), &value))) return 0;
+  if (VRNraised(env, function(JNIhandleOf(h), &value))) return 0;
   return value;
 }
 
@@ -308,7 +292,7 @@ jdouble VRNdirectDoubleGetter(JNIEnv* env, jlong h, VRNgetDouble function) {
 // negative and the time still counts forwards).
 jdouble VRNdateTimeSecondFractionRoad(JNIEnv* env, jlong h, VRNgetDouble function) {
   double date = 0;
-  if (raised(env, function(JNIhandleOf(h), &date))) return 0;
+  if (VRNraised(env, function(JNIhandleOf(h), &date))) return 0;
   double time = std::fabs(date - std::trunc(date)) * 86400.0;
   double fraction = time - std::floor(time);
   // What the DATE's precision leaves just under a whole second is that second.
@@ -317,7 +301,7 @@ jdouble VRNdateTimeSecondFractionRoad(JNIEnv* env, jlong h, VRNgetDouble functio
 
 jshort VRNdirectShortGetter(JNIEnv* env, jlong h, VRNgetUint16 function) {
   uint16_t value = 0;
-  if (raised(env, function(JNIhandleOf(h), &value))) return 0;
+  if (VRNraised(env, function(JNIhandleOf(h), &value))) return 0;
   return static_cast<jshort>(value);
 }
 
@@ -325,24 +309,24 @@ jshort VRNdirectShortGetter(JNIEnv* env, jlong h, VRNgetUint16 function) {
 // null date-time has none, so the answer is 1 for a date-time that is not null, else 0.
 jshort VRNdateTimeOffsetIsDefinedRoad(JNIEnv* env, jlong h, VRNgetUint16 function) {
   uint16_t isNull = 0;
-  if (raised(env, function(JNIhandleOf(h), &isNull))) return 0;
+  if (VRNraised(env, function(JNIhandleOf(h), &isNull))) return 0;
   return isNull != 0 ? 0 : 1;
 }
 
 void VRNdirectDoubleSetter(JNIEnv* env, jlong h, jdouble value, VRNsetDouble function) {
-  raised(env, function(JNIhandleOf(h), value));
+  VRNraised(env, function(JNIhandleOf(h), value));
 }
 
 void VRNdirectShortSetter(JNIEnv* env, jlong h, jshort value, VRNsetUint16 function) {
-  raised(env, function(JNIhandleOf(h), static_cast<uint16_t>(value)));
+  VRNraised(env, function(JNIhandleOf(h), static_cast<uint16_t>(value)));
 }
 
 void VRNdirectShortPairSetter(JNIEnv* env, jlong h, jshort first, jshort second, VRNsetUint16Pair function) {
-  raised(env, function(JNIhandleOf(h), static_cast<uint16_t>(first), static_cast<uint16_t>(second)));
+  VRNraised(env, function(JNIhandleOf(h), static_cast<uint16_t>(first), static_cast<uint16_t>(second)));
 }
 
 jboolean VRNdirectShortFlag(JNIEnv* env, jlong h, VRNgetUint16 function) {
   uint16_t flag = 0;
-  if (raised(env, function(JNIhandleOf(h), &flag))) return JNI_FALSE;
+  if (VRNraised(env, function(JNIhandleOf(h), &flag))) return JNI_FALSE;
   return flag != 0 ? JNI_TRUE : JNI_FALSE;
 }

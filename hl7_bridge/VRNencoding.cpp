@@ -3,6 +3,7 @@
 
 #include "COL/COLstring.h"
 #include "JNI/JNIscopedLocalFrame.h"
+#include "hl7_bridge/VRNroadSteps.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ jstring VRNframedTextGetter(JNIEnv* env, VRNgetGlobalText function) {
 
 void VRNframedTextSetter(JNIEnv* env, jstring value, VRNsetGlobalText function, const char* variable,
                          const char* method) {
-  VRNguardedCall(env, [&] {
-    JNIscopedLocalFrame frame(env, kFrameCapacity);
-    VRNjniCheckString(value, variable, method);
-    VRNmultiByteHolder text;
-    VRNjavaStringToMultiByte(text.text, env, value, variable, method);
-    VRNjniCheckResult(function(text.text));
-  });
+  VRNframedTextCall(env, kFrameCapacity, value, variable, method, [&](const char* text) { return function(text); });
 }
 
 jint VRNframedCount(JNIEnv* env, VRNgetGlobalCount function) {

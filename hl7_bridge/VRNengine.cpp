@@ -149,9 +149,7 @@ jlong VRNengineCreateRoad(JNIEnv* env) {
 jint VRNengineParseRoad(JNIEnv* env, jlong h, jstring message, jlong table, const char* variable,
                         const char* method) {
   return VRNguarded(env, jint(0), [&] {
-    VRNjniCheckString(message, variable, method);
-    VRNmultiByteHolder text;
-    VRNjavaStringToMultiByte(text.text, env, message, variable, method);
+    VRNmultiByteHolder text(env, message, variable, method);
     int64_t index = 0;
     VRNjniCheckResult(VRNengineParseMessageA(JNIhandleOf(h), text.text, &index, JNIhandleOf(table)));
     return static_cast<jint>(index);
@@ -170,9 +168,7 @@ jstring VRNengineGenerateRoad(JNIEnv* env, jlong h, jint messageIndex, jlong tab
 jstring VRNengineTransformRoad(JNIEnv* env, jlong h, jstring message, jint first, jint second,
                                const char* variable, const char* method) {
   return VRNguarded(env, jstring(nullptr), [&] {
-    VRNjniCheckString(message, variable, method);
-    VRNmultiByteHolder text;
-    VRNjavaStringToMultiByte(text.text, env, message, variable, method);
+    VRNmultiByteHolder text(env, message, variable, method);
     const char* result = nullptr;
     int64_t secondResult = 0;  // not used, as the library's second answer never was
     VRNjniCheckResult(VRNengineTransformMessage(JNIhandleOf(h), text.text, static_cast<int64_t>(first),

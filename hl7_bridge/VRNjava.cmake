@@ -2,7 +2,7 @@
 # against their contracts (the stand-ins serve them in the tests). It exports exactly its
 # natives (hidden visibility, JNIEXPORT on each; on Linux a version script keeps the
 # template code of the libraries linked in from being exported too).
-if(COL_JNI_INCLUDE_DIRS AND TARGET VRNfatal AND TARGET MT)
+if(COL_JNI_INCLUDE_DIRS AND TARGET VRNfatal)
   # The repair of texts for the JVM, apart so that its tests need no JNI.
   add_library(VRNtext STATIC ${CMAKE_CURRENT_LIST_DIR}/VRNmodifiedUtf8.cpp)
   col_target(VRNtext)
@@ -17,7 +17,7 @@ if(COL_JNI_INCLUDE_DIRS AND TARGET VRNfatal AND TARGET MT)
               ${CMAKE_CURRENT_LIST_DIR}/VRNdata.cpp ${CMAKE_CURRENT_LIST_DIR}/VRNencoding.cpp
               ${CMAKE_CURRENT_LIST_DIR}/VRNllp.cpp ${CMAKE_CURRENT_LIST_DIR}/VRNlisteners.cpp)
   col_target(vrn_java)
-  target_link_libraries(vrn_java PRIVATE VRNroads JNI VRNtext VRNfatal MT LEG COL)
+  target_link_libraries(vrn_java PRIVATE VRNroads JNI VRNtext VRNfatal LEG COL)
   contract_link(vrn_java vrn_core sockmod2)
   vrn_shared_library(vrn_java)
   if(NOT WIN32)

@@ -50,6 +50,15 @@ COLstring VRNjavaStringUtf8(JNIEnv* env, jstring value);
 class VRNmultiByteHolder {
 public:
   VRNmultiByteHolder() = default;
+  // The text of value, in one step: null raises as VRNjniCheckString does, and a string
+  // the library cannot take as VRNjavaStringToMultiByte does, both naming variable and method.
+  // Delegating makes the holder whole before the conversion, so that a text the library
+  // gave with its refusal is still freed.
+  VRNmultiByteHolder(JNIEnv* env, jstring value, const char* variable, const char* method)
+      : VRNmultiByteHolder() {
+    VRNjniCheckString(value, variable, method);
+    VRNjavaStringToMultiByte(text, env, value, variable, method);
+  }
   VRNmultiByteHolder(const VRNmultiByteHolder&) = delete;
   VRNmultiByteHolder& operator=(const VRNmultiByteHolder&) = delete;
   ~VRNmultiByteHolder() { VRNjavaFreeMultiByte(text); }

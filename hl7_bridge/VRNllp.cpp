@@ -22,6 +22,7 @@
 #include "hl7_bridge/VRNjniImplement.h"
 #include "hl7_bridge/VRNlisteners.h"
 #include "hl7_bridge/VRNmodifiedUtf8.h"
+#include "hl7_bridge/VRNroadSteps.h"
 
 #include <atomic>
 
@@ -266,13 +267,8 @@ jstring VRNllpTextGetter(JNIEnv* env, jlong h, VRNllpGetText function) {
 
 void VRNllpTextSetter(JNIEnv* env, jlong h, jstring value, VRNllpSetText function, const char* variable,
                       const char* method) {
-  VRNguardedCall(env, [&] {
-    JNIscopedLocalFrame frame(env, kFrameCapacity);
-    VRNjniCheckString(value, variable, method);
-    VRNmultiByteHolder text;
-    VRNjavaStringToMultiByte(text.text, env, value, variable, method);
-    VRNjniCheckResult(function(JNIhandleOf(h), text.text));
-  });
+  VRNframedTextCall(env, kFrameCapacity, value, variable, method,
+                    [&](const char* text) { return function(JNIhandleOf(h), text); });
 }
 
 jobject VRNllpConnectionGetter(JNIEnv* env, jlong h, jint index, VRNllpGetIndexed function) {
@@ -291,14 +287,10 @@ jstring VRNllpPrintableRoad(JNIEnv* env, jlong h, jstring input, jstring newLine
                             VRNllpPrintable function, const char* variable, const char* method) {
   return VRNguarded(env, jstring(nullptr), [&] {
     const char* result = nullptr;
-    VRNmultiByteHolder inputText;
-    VRNmultiByteHolder newLineText;
     {
       JNIscopedLocalFrame frame(env, kFrameCapacity);
-      VRNjniCheckString(input, variable, method);
-      VRNjavaStringToMultiByte(inputText.text, env, input, variable, method);
-      VRNjniCheckString(newLine, "NewLine", method);
-      VRNjavaStringToMultiByte(newLineText.text, env, newLine, "NewLine", method);
+      VRNmultiByteHolder inputText(env, input, variable, method);
+      VRNmultiByteHolder newLineText(env, newLine, "NewLine", method);
       VRNjniCheckResult(function(JNIhandleOf(h), inputText.text, newLineText.text, static_cast<int>(count), &result));
     }
     return VRNjavaStringFromMultiByte(env, result);
@@ -307,11 +299,6 @@ jstring VRNllpPrintableRoad(JNIEnv* env, jlong h, jstring input, jstring newLine
 
 void VRNllpConnectRoad(JNIEnv* env, jlong h, jstring host, jint port, VRNllpConnect function,
                        const char* variable, const char* method) {
-  VRNguardedCall(env, [&] {
-    JNIscopedLocalFrame frame(env, kFrameCapacity);
-    VRNjniCheckString(host, variable, method);
-    VRNmultiByteHolder text;
-    VRNjavaStringToMultiByte(text.text, env, host, variable, method);
-    VRNjniCheckResult(function(JNIhandleOf(h), text.text, static_cast<int>(port)));
-  });
+  VRNframedTextCall(env, kFrameCapacity, host, variable, method,
+                    [&](const char* text) { return function(JNIhandleOf(h), text, static_cast<int>(port)); });
 }

@@ -8,6 +8,7 @@
 #include "standins/sockmod2/SOCKstandinControl.h"
 #include "standins/vrn_core/VRNstandinControl.h"
 #include "tests/support/TESTfakeJni.h"
+#include "tests/support/TESTvrnEngine.h"
 #include "tests/support/TESTvrnNatives.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,6 @@
 #include <vector>
 
 namespace {
-
-std::string definition_file() { return TESTbuildPath(VRN_TEST_DEFINITION); }
 
 const char* const kAdt =
     "MSH|^~\\&|SEND|FAC|RECV|RFAC|20260101||ADT^A01|42|P|2.5\rEVN|A01\rPID|1||7^^^H||Doe^Jane\r";
@@ -73,7 +72,7 @@ protected:
   void SetUp() override {
     VRNstandinReset();
     ASSERT_EQ(nullptr, VRNengineCreate(&engine));
-    ASSERT_EQ(nullptr, VRNengineLoad(engine, definition_file().c_str()));
+    ASSERT_EQ(nullptr, VRNengineLoad(engine, TESTvrnDefinitionFile().c_str()));
     ASSERT_EQ(nullptr, VRNtableCreate(&message));
     int64_t index = -1;
     ASSERT_EQ(nullptr, VRNengineParseMessageA(engine, kAdt, &index, message));

@@ -10,6 +10,8 @@
 #include "tests/support/TESTfakeJni.h"
 #include "tests/support/TESTprocess.h"
 #include "tests/support/TESTsupport.h"
+#include "tests/support/TESTvrnBridge.h"
+#include "tests/support/TESTvrnEngine.h"
 #include "tests/support/TESTvrnNatives.h"
 
 #include <cstdio>
@@ -31,8 +33,6 @@ typedef TESTvrnNative Row;
 // The Engine's natives; the other classes have suites of their own.
 std::vector<Row> rows() { return TESTvrnNatives({"Engine"}); }
 
-std::string definition_file() { return TESTbuildPath(VRN_TEST_DEFINITION); }
-
 // Where the schema native may write, in the build tree.
 std::string schema_file() { return TESTbuildPath(VRN_TEST_SCHEMA); }
 
@@ -44,22 +44,15 @@ struct LogLine {
   std::u16string wide;
 };
 
-// One fake JVM for the whole program: vrn_java keeps the JavaVM of its first engine.
-class Bridge {
+// The engine's Java side: its log lines are recorded, and the Java runtime's version asked.
+class Bridge : public TESTvrnBridge<Bridge> {
 public:
-  static Bridge& get() {
-    static Bridge bridge;
-    return bridge;
-  }
-  TESTfakeJni fake;
-  COLdll library;
-  std::mutex lock;
   std::vector<LogLine> lines;
   std::thread::id creator = std::this_thread::get_id();
 
 private:
-  Bridge() : library(COLstring(TESTvrnJavaLibrary().c_str()), true) {
-    fake.defineHandleClass("com/olvenmark/varnel/VarnelException", "java/lang/RuntimeException");
+  friend class TESTvrnBridge<Bridge>;
+  Bridge() {
     fake.defineClass("java/lang/System");
     fake.defineMethod("java/lang/System", "getProperty", "(Ljava/lang/String;)Ljava/lang/String;",
                       [this](jobject, const std::vector<jvalue>&) {
@@ -154,7 +147,7 @@ std::vector<jvalue> arguments(const Row& row, VRNhandle engine, VRNhandle table)
     else if (c == 'Z') v.z = JNI_TRUE;
     else {
       // A file to read or write where the native wants one, else a message.
-      std::string text = row.shape == "GuardedTextSetter" ? definition_file()
+      std::string text = row.shape == "GuardedTextSetter" ? TESTvrnDefinitionFile()
                          : row.shape == "DirectTextCall"  ? schema_file()
                                                           : std::string(kAdt);
       v.l = Bridge::get().fake.newString(std::u16string(text.begin(), text.end()));
@@ -165,14 +158,8 @@ std::vector<jvalue> arguments(const Row& row, VRNhandle engine, VRNhandle table)
   return args;
 }
 
-class VRNnatives : public ::testing::Test {
+class VRNnatives : public TESTvrnEngineTest {
 protected:
-  void SetUp() override {
-    VRNstandinReset();
-    ASSERT_EQ(nullptr, VRNengineCreate(&engine));
-    ASSERT_EQ(nullptr, VRNengineLoad(engine, definition_file().c_str()));
-    ASSERT_EQ(nullptr, VRNtableCreate(&table));
-  }
   void TearDown() override {
     TESTfakeJni& fake = Bridge::get().fake;
     fake.clearPending();
@@ -183,12 +170,8 @@ protected:
     EXPECT_EQ(std::vector<std::string>{}, fake.violations());
     EXPECT_EQ(0, fake.openFrames());
     EXPECT_EQ(0, fake.borrowedChars());
-    EXPECT_EQ(0, VRNstandinLiveCount("error"));
-    EXPECT_EQ(0, VRNstandinLiveCount("multibyte"));
-    EXPECT_EQ(0, VRNstandinLiveCount("wide"));
+    expectNoErrorOrTextLeft();
   }
-  VRNhandle engine = nullptr;
-  VRNhandle table = nullptr;
 };
 
 TEST_F(VRNnatives, EveryNativeOfTheTableIsFoundByItsName) {
@@ -288,7 +271,7 @@ TEST_F(VRNnatives, OneNativeOfEachShapeSucceeds) {
     } else if (row.shape == "EngineRelease") {
       engine = nullptr;  // released by the native
       ASSERT_EQ(nullptr, VRNengineCreate(&engine));
-      ASSERT_EQ(nullptr, VRNengineLoad(engine, definition_file().c_str()));
+      ASSERT_EQ(nullptr, VRNengineLoad(engine, TESTvrnDefinitionFile().c_str()));
     }
   }
   EXPECT_EQ(24u, done.size());

@@ -5,6 +5,7 @@
 #include "contracts/VRNlibraryContract.h"
 #include "standins/vrn_core/VRNstandinControl.h"
 #include "tests/support/TESTsupport.h"
+#include "tests/support/TESTvrnEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::string definition_file() { return TESTbuildPath(VRN_TEST_DEFINITION); }
 
 std::string description_of(VRNresult error) {
   const char* text = nullptr;
@@ -38,22 +37,14 @@ std::string take_error(VRNresult error) {
   return text;
 }
 
-class StandinTest : public ::testing::Test {
+class StandinTest : public TESTvrnEngineTest {
 protected:
-  void SetUp() override {
-    VRNstandinReset();
-    ASSERT_EQ(nullptr, VRNengineCreate(&engine));
-    ASSERT_EQ(nullptr, VRNengineLoad(engine, definition_file().c_str()));
-    ASSERT_EQ(nullptr, VRNtableCreate(&table));
-  }
   void TearDown() override {
     EXPECT_EQ(nullptr, VRNtableRelease(table));
     EXPECT_EQ(nullptr, VRNengineRelease(engine));
     EXPECT_EQ(0, VRNstandinLiveCount("engine"));
     EXPECT_EQ(0, VRNstandinLiveCount("table"));
-    EXPECT_EQ(0, VRNstandinLiveCount("error"));
-    EXPECT_EQ(0, VRNstandinLiveCount("multibyte"));
-    EXPECT_EQ(0, VRNstandinLiveCount("wide"));
+    expectNoErrorOrTextLeft();
   }
   std::string dump() {
     char* buffer = nullptr;
@@ -63,8 +54,6 @@ protected:
     EXPECT_EQ(nullptr, buffer);
     return text;
   }
-  VRNhandle engine = nullptr;
-  VRNhandle table = nullptr;
 };
 
 const char* const kAdt = "MSH|^~\\&|SEND|FAC|RECV|RFAC|20260101||ADT^A01|42|P|2.5\r"
@@ -287,7 +276,7 @@ TEST_F(StandinTest, LogsOnTheCallerAndOnAWorkerUntilTheCallbackGoes) {
   g_lines.clear();
   g_threads.clear();
   ASSERT_EQ(nullptr, VRNengineSetLogCallBackPerEngine(engine, &g_lines, record_line));
-  ASSERT_EQ(nullptr, VRNengineLoad(engine, definition_file().c_str()));
+  ASSERT_EQ(nullptr, VRNengineLoad(engine, TESTvrnDefinitionFile().c_str()));
   VRNstandinLog(engine, "here");
   VRNstandinLogFromWorker(engine, "there");
   ASSERT_EQ(nullptr, VRNengineSetLogCallBackPerEngine(engine, nullptr, nullptr));

@@ -11,6 +11,7 @@
 #include "standins/vrn_core/VRNstandinControl.h"
 #include "tests/support/TESTfakeJni.h"
 #include "tests/support/TESTsupport.h"
+#include "tests/support/TESTvrnBridge.h"
 #include "tests/support/TESTvrnNatives.h"
 
 #include <gtest/gtest.h>
@@ -31,17 +32,9 @@ std::vector<Row> rows() { return TESTvrnNatives({"LlpServer", "LlpConnection", "
 
 std::string text_of(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
-// One fake JVM for the whole program: vrn_java keeps the JavaVM of its first server and
-// its first client. The Java classes record each call of an event method in words.
-class Bridge {
+// The Java classes of the LLP natives: each call of an event method is recorded in words.
+class Bridge : public TESTvrnBridge<Bridge> {
 public:
-  static Bridge& get() {
-    static Bridge bridge;
-    return bridge;
-  }
-  TESTfakeJni fake;
-  COLdll library;
-  std::mutex lock;
   std::vector<std::string> events;
   bool throwFromListener = false;
 
@@ -53,8 +46,8 @@ public:
   }
 
 private:
-  Bridge() : library(COLstring(TESTvrnJavaLibrary().c_str()), true) {
-    fake.defineHandleClass("com/olvenmark/varnel/VarnelException", "java/lang/RuntimeException");
+  friend class TESTvrnBridge<Bridge>;
+  Bridge() {
     fake.defineHandleClass(kConnectionClass);
     fake.defineClass("com/olvenmark/varnel/LlpServer");
     fake.defineClass("com/olvenmark/varnel/LlpClient");
