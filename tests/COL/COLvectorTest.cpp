@@ -5,7 +5,7 @@
 #include "tests/support/TESTgrowth.h"
 #include "tests/support/TESTsupport.h"
 #include "tests/support/TESTtracked.h"
-#include "tests/support/TESTvectorCopies.h"
+#include "tests/support/TESTfragile.h"
 
 #include <functional>
 #include <stdexcept>

@@ -1,7 +1,7 @@
-// Elements that fail to be made, for COLvector and LEGvector alike: every operation that
-// makes elements is run once to count the elements it makes, then again once for each of
-// them with that one failing. The failure must leave every vector as it was (size,
-// capacity, slots and elements) and the count of live elements as it was.
+// Elements that fail to be made, and a check of COLvector and LEGvector alike with them:
+// every operation that makes elements is run once to count the elements it makes, then
+// again once for each of them with that one failing. The failure must leave every vector
+// as it was (size, capacity, slots and elements) and the count of live elements as it was.
 #pragma once
 
 #include "COL/COLstring.h"
