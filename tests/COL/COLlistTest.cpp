@@ -188,49 +188,36 @@ TEST(COLlist, ACopyHoldsTheSameValuesInOrder) {
   EXPECT_EQ(walk(assigned), (std::vector<int>{1, 2, 3}));
 }
 
+// Two lists: ids 0 to 2 and ids 5 and 6.
+struct FragileLists {
+  COLlist<TESTfragile> three, two;
+  FragileLists() {
+    for (int id = 0; id < 3; ++id) three.append(TESTfragile(id));
+    for (int id = 5; id < 7; ++id) two.append(TESTfragile(id));
+  }
+  std::vector<std::string> state() const {
+    std::vector<std::string> texts;
+    for (const COLlist<TESTfragile>* list : {&three, &two}) {
+      texts.push_back("size " + std::to_string(list->size()));
+      for (COLlistPlace p = list->next(nullptr); p != nullptr; p = list->next(p))
+        texts.push_back(TESTfragileText(list->value(p)));
+    }
+    return texts;
+  }
+};
+
 TEST(COLlist, AValueThatFailsToBeCopiedLeavesEveryListAsItWas) {
   // An assignment emptied the list first, so a copy that threw left it half made.
-  typedef COLlist<TESTfragile> Fragiles;
-  const auto ids = [](const Fragiles& list) {
-    std::vector<std::string> held;
-    for (COLlistPlace p = list.next(nullptr); p != nullptr; p = list.next(p))
-      held.push_back(std::to_string(list.value(p).id) + ":" + TESTtext(list.value(p).tail));
-    return held;
-  };
   struct Case {
     const char* why;
-    std::function<void(Fragiles& three, Fragiles& two)> operation;
+    std::function<void(FragileLists&)> operation;
   } cases[] = {
-      {"append", [](Fragiles& three, Fragiles&) { three.append(three.value(three.first())); }},
-      {"a copy", [](Fragiles& three, Fragiles&) { Fragiles copy(three); }},
-      {"assignment of a longer list", [](Fragiles& three, Fragiles& two) { two = three; }},
-      {"assignment of a shorter list", [](Fragiles& three, Fragiles& two) { three = two; }},
+      {"append", [](FragileLists& f) { f.three.append(f.three.value(f.three.first())); }},
+      {"a copy", [](FragileLists& f) { COLlist<TESTfragile> copy(f.three); }},
+      {"assignment of a longer list", [](FragileLists& f) { f.two = f.three; }},
+      {"assignment of a shorter list", [](FragileLists& f) { f.three = f.two; }},
   };
-  for (const Case& c : cases) {
-    int makings = 0;
-    for (int failing = 0; failing <= makings; ++failing) {
-      {
-        Fragiles three, two;
-        for (int id = 0; id < 3; ++id) three.append(TESTfragile(id));
-        for (int id = 5; id < 7; ++id) two.append(TESTfragile(id));
-        const std::vector<std::string> threeBefore = ids(three), twoBefore = ids(two);
-        const int live = TESTfragile::live, made = TESTfragile::made;
-        if (failing == 0) {
-          c.operation(three, two);
-          makings = TESTfragile::made - made;
-        } else {
-          TESTfragile::makesLeft = failing - 1;
-          EXPECT_THROW(c.operation(three, two), std::runtime_error) << c.why << ", making " << failing;
-          TESTfragile::makesLeft = -1;
-          EXPECT_EQ(ids(three), threeBefore) << c.why << ", making " << failing;
-          EXPECT_EQ(ids(two), twoBefore) << c.why << ", making " << failing;
-          EXPECT_EQ(TESTfragile::live, live) << c.why << ", making " << failing;
-        }
-      }
-      EXPECT_EQ(TESTfragile::live, 0) << c.why << ", making " << failing;
-      TESTfragile::live = 0;
-    }
-  }
+  for (const Case& c : cases) TESTeachMakingFails<FragileLists>(c.why, c.operation);
 }
 
 class Flag : public COLrefCounted {

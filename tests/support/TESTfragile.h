@@ -8,6 +8,7 @@
 #include "tests/support/TESTsupport.h"
 
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,90 +49,85 @@ private:
   }
 };
 
-// What a vector holds, to compare before and after; of its elements only the first
-// Readable, since a slot counted though its element was never made cannot be read.
-template <class Vector>
-struct TESTvectorState {
-  int size;
-  int capacity;
-  const void* slots;
-  std::vector<std::string> elements;
+// The text of an element, for comparing what containers hold before and after.
+inline std::string TESTfragileText(const TESTfragile& e) {
+  return std::to_string(e.id) + ":" + TESTtext(e.head) + "/" + TESTtext(e.tail);
+}
 
-  TESTvectorState(Vector& v, int Readable)
-      : size(v.size()), capacity(v.capacity()), slots(v.size() > 0 ? &v[0] : nullptr) {
-    for (int i = 0; i < v.size() && i < Readable; ++i) {
-      const TESTfragile& e = v[i];
-      elements.push_back(std::to_string(e.id) + ":" + TESTtext(e.head) + "/" + TESTtext(e.tail));
+// Runs the operation on a fresh Fixture once unfailing, to count the elements it makes,
+// then once for each of them with that one failing. Each failure must leave the
+// fixture's state() (a list of texts) and the count of live elements as they were, and
+// every element must be gone once the fixture is.
+template <class Fixture>
+void TESTeachMakingFails(const char* why, const std::function<void(Fixture&)>& operation) {
+  int makings = 0;
+  for (int failing = 0; failing <= makings; ++failing) {
+    {
+      Fixture fixture;
+      const std::vector<std::string> before = fixture.state();
+      const int live = TESTfragile::live, made = TESTfragile::made;
+      if (failing == 0) {
+        operation(fixture);
+        makings = TESTfragile::made - made;
+      } else {
+        TESTfragile::makesLeft = failing - 1;
+        EXPECT_THROW(operation(fixture), std::runtime_error) << why << ", making " << failing;
+        TESTfragile::makesLeft = -1;
+        EXPECT_EQ(fixture.state(), before) << why << ", making " << failing;
+        EXPECT_EQ(TESTfragile::live, live) << why << ", making " << failing;
+      }
     }
+    EXPECT_EQ(TESTfragile::live, 0) << why << ", making " << failing << ": an element left or went twice";
+    TESTfragile::live = 0;
   }
-  bool operator==(const TESTvectorState& other) const {
-    return size == other.size && capacity == other.capacity && slots == other.slots &&
-           elements == other.elements;
+}
+
+// Two vectors: a full one (ids 0 to 7 in 8 slots) and one with room (ids 10 to 12 in 8).
+template <class Vector>
+struct TESTfragileVectors {
+  Vector full, roomy;
+  TESTfragileVectors() {
+    for (int id = 0; id < 8; ++id) full.push_back(TESTfragile(id));
+    for (int id = 10; id < 13; ++id) roomy.push_back(TESTfragile(id));
+  }
+  // Each vector's size, capacity and slots, then its elements; of those only as many as
+  // it held at first, since a slot counted though its element was never made cannot be
+  // read.
+  std::vector<std::string> state() {
+    std::vector<std::string> texts;
+    describe(full, 8, texts);
+    describe(roomy, 3, texts);
+    return texts;
+  }
+  static void describe(Vector& v, int readable, std::vector<std::string>& texts) {
+    std::ostringstream fields;
+    fields << "size " << v.size() << ", capacity " << v.capacity() << ", slots "
+           << static_cast<const void*>(v.size() > 0 ? &v[0] : nullptr);
+    texts.push_back(fields.str());
+    for (int i = 0; i < v.size() && i < readable; ++i) texts.push_back(TESTfragileText(v[i]));
   }
 };
 
-template <class Vector>
-std::ostream& operator<<(std::ostream& out, const TESTvectorState<Vector>& state) {
-  out << "size " << state.size << ", capacity " << state.capacity << ", slots " << state.slots << ":";
-  for (const std::string& e : state.elements) out << " " << e.substr(0, e.find(':'));
-  return out;
-}
-
-// A vector of ids 0 to count - 1, reserved to capacity first.
-template <class Vector>
-void TESTfillFragile(Vector& v, int count, int capacity) {
-  v.reserve(capacity);
-  for (int id = 0; id < count; ++id) v.push_back(TESTfragile(id));
-}
-
-// Each operation makes elements in one of two vectors, a full one (ids 0 to 7 in 8 slots)
-// and one with room (ids 10 to 12 in 8 slots).
+// Every operation of a vector that makes elements, each making failing in turn.
 template <template <class> class Vector>
 void TESTfailedMakingsLeaveTheVectorsAsTheyWere() {
   using V = Vector<TESTfragile>;
+  using F = TESTfragileVectors<V>;
   struct Case {
     const char* why;
-    std::function<void(V& full, V& roomy)> operation;
+    std::function<void(F&)> operation;
   } cases[] = {
-      {"push_back of a value, with room", [](V&, V& roomy) { roomy.push_back(TESTfragile(20)); }},
-      {"push_back of a value, when full", [](V& full, V&) { full.push_back(TESTfragile(20)); }},
-      {"push_back of its own element, with room", [](V&, V& roomy) { roomy.push_back(roomy[1]); }},
-      {"push_back of its own element, when full", [](V& full, V&) { full.push_back(full[7]); }},
-      {"push_back of the other vector's element", [](V& full, V& roomy) { full.push_back(roomy[0]); }},
-      {"push_back(), with room", [](V&, V& roomy) { roomy.push_back(); }},
-      {"push_back(), when full", [](V& full, V&) { full.push_back(); }},
-      {"reserve past the capacity", [](V& full, V&) { full.reserve(30); }},
-      {"a copy", [](V& full, V&) { V copy(full); }},
-      {"assignment of a full vector", [](V& full, V& roomy) { roomy = full; }},
-      {"assignment of a vector with room", [](V& full, V& roomy) { full = roomy; }},
+      {"push_back of a value, with room", [](F& f) { f.roomy.push_back(TESTfragile(20)); }},
+      {"push_back of a value, when full", [](F& f) { f.full.push_back(TESTfragile(20)); }},
+      {"push_back of its own element, with room", [](F& f) { f.roomy.push_back(f.roomy[1]); }},
+      {"push_back of its own element, when full", [](F& f) { f.full.push_back(f.full[7]); }},
+      {"push_back of the other vector's element", [](F& f) { f.full.push_back(f.roomy[0]); }},
+      {"push_back(), with room", [](F& f) { f.roomy.push_back(); }},
+      {"push_back(), when full", [](F& f) { f.full.push_back(); }},
+      {"reserve past the capacity", [](F& f) { f.full.reserve(30); }},
+      {"a copy", [](F& f) { V copy(f.full); }},
+      {"assignment of a full vector", [](F& f) { f.roomy = f.full; }},
+      {"assignment of a vector with room", [](F& f) { f.full = f.roomy; }},
   };
-  for (const Case& c : cases) {
-    // Unfailing, to count what the operation makes; then once for each making.
-    int makings = 0;
-    for (int failing = 0; failing <= makings; ++failing) {
-      {
-        V full, roomy;
-        TESTfillFragile(full, 8, 8);
-        roomy.push_back(TESTfragile(10));
-        roomy.push_back(TESTfragile(11));
-        roomy.push_back(TESTfragile(12));
-        const TESTvectorState<V> fullBefore(full, 8), roomyBefore(roomy, 3);
-        const int live = TESTfragile::live;
-        const int made = TESTfragile::made;
-        if (failing == 0) {
-          c.operation(full, roomy);
-          makings = TESTfragile::made - made;
-        } else {
-          TESTfragile::makesLeft = failing - 1;
-          EXPECT_THROW(c.operation(full, roomy), std::runtime_error) << c.why << ", making " << failing;
-          TESTfragile::makesLeft = -1;
-          EXPECT_EQ(TESTvectorState<V>(full, 8), fullBefore) << c.why << ", making " << failing;
-          EXPECT_EQ(TESTvectorState<V>(roomy, 3), roomyBefore) << c.why << ", making " << failing;
-          EXPECT_EQ(TESTfragile::live, live) << c.why << ", making " << failing;
-        }
-      }
-      EXPECT_EQ(TESTfragile::live, 0) << c.why << ", making " << failing << ": an element left or went twice";
-      TESTfragile::live = 0;
-    }
-  }
+  for (const Case& c : cases) TESTeachMakingFails<F>(c.why, c.operation);
 }
