@@ -1,23 +1,29 @@
 // The lock classes forward to the system's critical sections, which report no failures.
 #include "COL/COLcriticalSection.h"
 
-COLcriticalSection::COLcriticalSection() { InitializeCriticalSection(&m_Section); }
-COLcriticalSection::~COLcriticalSection() { DeleteCriticalSection(&m_Section); }
-bool COLcriticalSection::try_lock() { return TryEnterCriticalSection(&m_Section) != FALSE; }
-void COLcriticalSection::lock() { EnterCriticalSection(&m_Section); }
-void COLcriticalSection::unlock() { LeaveCriticalSection(&m_Section); }
+#include "platform/PLATwindows.h"
 
-COLmutex::COLmutex() : m_pSection(new CRITICAL_SECTION) { InitializeCriticalSection(m_pSection); }
+#include <new>
 
-COLmutex::~COLmutex() {
-  if (m_pSection == nullptr) return;
-  DeleteCriticalSection(m_pSection);
-  delete m_pSection;
+namespace {
+CRITICAL_SECTION* section(void* storage) { return std::launder(static_cast<CRITICAL_SECTION*>(storage)); }
+}  // namespace
+
+COLcriticalSection::COLcriticalSection() {
+  static_assert(sizeof(CRITICAL_SECTION) <= SectionSize, "the storage holds the system's section");
+  static_assert(alignof(CRITICAL_SECTION) <= SectionAlignment, "the storage is aligned for it");
+  InitializeCriticalSection(new (m_Section) CRITICAL_SECTION);
 }
+COLcriticalSection::~COLcriticalSection() { DeleteCriticalSection(section(m_Section)); }
+bool COLcriticalSection::try_lock() { return TryEnterCriticalSection(section(m_Section)) != FALSE; }
+void COLcriticalSection::lock() { EnterCriticalSection(section(m_Section)); }
+void COLcriticalSection::unlock() { LeaveCriticalSection(section(m_Section)); }
 
-bool COLmutex::try_lock() { return TryEnterCriticalSection(m_pSection) != FALSE; }
-void COLmutex::lock() { EnterCriticalSection(m_pSection); }
-void COLmutex::unlock() { LeaveCriticalSection(m_pSection); }
+COLmutex::COLmutex() : m_pSection(new COLcriticalSection) {}
+COLmutex::~COLmutex() { delete m_pSection; }
+bool COLmutex::try_lock() { return m_pSection->try_lock(); }
+void COLmutex::lock() { m_pSection->lock(); }
+void COLmutex::unlock() { m_pSection->unlock(); }
 
 COLscopedLock::COLscopedLock(COLmutex* m) : m_pMutex(m) { m_pMutex->lock(); }
 COLscopedLock::~COLscopedLock() { m_pMutex->unlock(); }

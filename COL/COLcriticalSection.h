@@ -1,9 +1,9 @@
-// The library's locks: Windows critical sections held by value (COLcriticalSection) or on
-// the heap (COLmutex), and COLscopedLock, which holds a COLmutex for exactly its own
+// The library's locks: the system's critical sections held by value (COLcriticalSection)
+// or on the heap (COLmutex), and COLscopedLock, which holds a COLmutex for exactly its own
 // lifetime. The thread that holds a lock may take it again; each lock needs its unlock.
+// The system's section lives in the object's own storage, which its includers see only as
+// bytes: taking and leaving a lock allocate nothing.
 #pragma once
-
-#include "platform/PLATwindows.h"
 
 class COLcriticalSection {
 public:
@@ -16,10 +16,14 @@ public:
   bool try_lock();
   void lock();
   void unlock();
-  CRITICAL_SECTION* handle() { return &m_Section; }
+  // The system's section (a CRITICAL_SECTION), for a caller that hands it to the system.
+  void* handle() { return m_Section; }
 
 private:
-  CRITICAL_SECTION m_Section;
+  // As large and as aligned as the system's section; COLcriticalSection.cpp checks both.
+  static constexpr int SectionSize = 40;
+  static constexpr int SectionAlignment = 8;
+  alignas(SectionAlignment) unsigned char m_Section[SectionSize];
 };
 
 class COLmutex {
@@ -32,10 +36,10 @@ public:
   bool try_lock();
   void lock();
   void unlock();
-  CRITICAL_SECTION* handle() { return m_pSection; }
+  void* handle() { return m_pSection == nullptr ? nullptr : m_pSection->handle(); }
 
 private:
-  CRITICAL_SECTION* m_pSection;
+  COLcriticalSection* m_pSection;
 };
 
 class COLscopedLock {

@@ -6,9 +6,13 @@
 #include "COL/COLerror.h"
 #include "COL/COLostream.h"
 
+#include "platform/PLATwindows.h"
+
 namespace {
 
 [[noreturn]] void raiseSystemError(int code) { throw COLerror(COLwindowsErrorText(code), code); }
+
+HMODULE module(void* handle) { return static_cast<HMODULE>(handle); }
 
 }  // namespace
 
@@ -42,7 +46,7 @@ int COLdll::tryLoad(const COLstring& path, bool owns) {
   SetErrorMode(oldMode);
   if (m_DllHandle != nullptr) {
     char buffer[MAX_PATH];
-    DWORD length = GetModuleFileNameA(m_DllHandle, buffer, MAX_PATH);
+    DWORD length = GetModuleFileNameA(module(m_DllHandle), buffer, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
       m_FileName = path;
     else
@@ -65,14 +69,14 @@ int COLdll::tryLoad(const COLstring& path, bool owns) {
 
 void COLdll::unload() {
   if (m_DllHandle == nullptr) return;
-  HMODULE module = m_DllHandle;
+  void* handle = m_DllHandle;
   m_DllHandle = nullptr;
-  if (!FreeLibrary(module)) raiseSystemError(COLlastError());
+  if (!FreeLibrary(module(handle))) raiseSystemError(COLlastError());
 }
 
 COLdllProc COLdll::getProc(const char* name) const {
   if (m_DllHandle == nullptr) COLpreconditionFailed(161, "COLdll", "DllHandle != NULL");
-  FARPROC proc = GetProcAddress(m_DllHandle, name);
+  FARPROC proc = GetProcAddress(module(m_DllHandle), name);
   if (proc != nullptr) return reinterpret_cast<COLdllProc>(proc);
   int code = COLlastError();
   COLstring text;
@@ -85,7 +89,7 @@ COLdllProc COLdll::getProc(const char* name) const {
 }
 
 bool COLdll::hasProc(const char* name) const {
-  return m_DllHandle != nullptr && GetProcAddress(m_DllHandle, name) != nullptr;
+  return m_DllHandle != nullptr && GetProcAddress(module(m_DllHandle), name) != nullptr;
 }
 
 bool COLdll::fileExists(const COLstring& path, int mode) { return _access(path.c_str(), mode) == 0; }

@@ -5,8 +5,6 @@
 
 #include "COL/COLstring.h"
 
-#include "platform/PLATwindows.h"
-
 // A function found in a library, to be cast to its real type by the caller.
 typedef void (*COLdllProc)();
 
@@ -38,7 +36,7 @@ public:
   static bool fileExists(const COLstring& path, int mode);
 
 private:
-  HMODULE m_DllHandle;
+  void* m_DllHandle;  // the system's module handle (an HMODULE)
   bool m_Owns;
   COLstring m_FileName;
   COLstring m_ErrorMessage;

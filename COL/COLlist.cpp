@@ -78,6 +78,12 @@ void COLvoidList::swap(COLlistPlace Place1, COLlistPlace Place2) {
     pTail = Place1;
 }
 
+void COLvoidList::swap_nodes(COLvoidList& other) {
+  std::swap(Count, other.Count);
+  std::swap(pHead, other.pHead);
+  std::swap(pTail, other.pTail);
+}
+
 void COLvoidList::clear() {
   // Each node leaves the list before it is deleted, so a deletion that throws leaves a
   // list that holds exactly the nodes not yet deleted.

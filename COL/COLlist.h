@@ -38,6 +38,8 @@ public:
 
 protected:
   virtual void delete_node(COLlistNode* node) = 0;
+  // Exchanges every node with another list of the same kind.
+  void swap_nodes(COLvoidList& other);
 
 private:
   size_t Count;
@@ -64,10 +66,11 @@ public:
       throw;
     }
   }
+  // Made whole beside this list first, so that a copy that throws changes nothing.
   COLlist& operator=(const COLlist& other) {
     if (this != &other) {
-      clear();
-      append_all(other);
+      COLlist copy(other);
+      swap_nodes(copy);
     }
     return *this;
   }

@@ -1,8 +1,15 @@
-// COLvector<T>: the growable array of the library. It owns its elements (not what they
-// point to), checks every index, and grows by the rule of COLgrowth.h (doubling with a
-// floor of 8 slots), copying the elements into the new slots from the last to the first
-// and only then destroying the old ones. Sizes and indexes are int; growth past what an
-// int counts, or past a block size_t can measure, is refused before anything changes.
+// The library's growable arrays. COLvectorOf<T, Moves, Checks> is the one implementation:
+// it owns its elements (not what they point to), checks every index, and grows by the rule
+// of COLgrowth.h (doubling with a floor of 8 slots). Moves says how the elements go into a
+// grown block, Checks what its failed checks report; COLvector<T> copies them
+// (COLcopyMoves), LEGvector<T> (LEG/LEGvector.h) moves their bytes (COLbyteMoves). Sizes
+// and indexes are int; growth past what an int counts, or past a block size_t can
+// measure, is refused before anything changes.
+//
+// An element that fails to be made (its copy or default construction throws) leaves every
+// vector as it was: size, capacity, slots and every element. A slot is counted only once
+// its element is made, and a grown block takes the place of the old one only once the new
+// element and every moved one are in it.
 #pragma once
 
 #include "COL/COLerror.h"
@@ -10,29 +17,75 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <type_traits>
+#include <utility>
 
-template <class T>
-class COLvector {
+// Where a vector's checks report their failures: the vector's name and each check's line.
+struct COLvectorChecks {
+  const char* Source;
+  int IndexLine;
+  int ReserveLine;
+  int PushBackLine;
+};
+// The lines of back's and remove's checks, the same in every vector.
+constexpr int COLvectorBackLine = 313;
+constexpr int COLvectorRemoveLine = 248;
+
+// Moves elements into a grown block with one byte copy, running no copy constructor or
+// destructor; the originals are then no more than bytes.
+struct COLbyteMoves {
+  template <class T>
+  static void move(T* To, T* From, int Count) {
+    if (Count > 0) memcpy(static_cast<void*>(To), static_cast<const void*>(From), sizeof(T) * static_cast<size_t>(Count));
+  }
+};
+
+// Copies each element into the grown block, from the last to the first, and destroys the
+// originals only when all are copied, so that a copy that throws destroys the copies made
+// so far and leaves the originals as they were. Elements that a byte copy moves as well
+// (trivially copyable ones) move by one.
+struct COLcopyMoves {
+  template <class T>
+  static void move(T* To, T* From, int Count) {
+    if constexpr (std::is_trivially_copyable<T>::value) {
+      COLbyteMoves::move(To, From, Count);
+    } else {
+      int i = Count - 1;
+      try {
+        for (; i >= 0; --i) new (To + i) T(From[i]);
+      } catch (...) {
+        for (int j = i + 1; j < Count; ++j) To[j].~T();
+        throw;
+      }
+      for (int j = Count - 1; j >= 0; --j) From[j].~T();
+    }
+  }
+};
+
+template <class T, class Moves, const COLvectorChecks& Checks>
+class COLvectorOf {
 public:
-  COLvector() : size_(0), capacity_(0), data_(nullptr) {}
+  COLvectorOf() : size_(0), capacity_(0), data_(nullptr) {}
   // A copy holds copies of the elements, so that no two vectors share a slot array.
-  COLvector(const COLvector& other) : size_(0), capacity_(0), data_(nullptr) {
+  COLvectorOf(const COLvectorOf& other) : size_(0), capacity_(0), data_(nullptr) {
     try {
-      append_all(other);
+      reserve(other.size_);
+      for (; size_ < other.size_; ++size_) new (data_ + size_) T(other.data_[size_]);
     } catch (...) {
       clear();
       throw;
     }
   }
-  COLvector& operator=(const COLvector& other) {
+  // Made whole beside this vector first, so that a copy that throws changes nothing.
+  COLvectorOf& operator=(const COLvectorOf& other) {
     if (this != &other) {
-      clear();
-      append_all(other);
+      COLvectorOf copy(other);
+      swap(copy);
     }
     return *this;
   }
-  ~COLvector() { clear(); }
 
   int size() const { return size_; }
   int capacity() const { return capacity_; }
@@ -42,38 +95,28 @@ public:
   const T* end() const { return data_ + size_; }
 
   T& operator[](int n) {
-    COL_PRECONDITION(n >= 0 && n < size_, 169, "COLvector");
+    COL_PRECONDITION(n >= 0 && n < size_, Checks.IndexLine, Checks.Source);
     return data_[n];
   }
   const T& operator[](int n) const {
-    COL_PRECONDITION(n >= 0 && n < size_, 169, "COLvector");
+    COL_PRECONDITION(n >= 0 && n < size_, Checks.IndexLine, Checks.Source);
     return data_[n];
   }
 
   T& back() {
-    COL_PRECONDITION(size_ > 0, 313, "COLvector");
+    COL_PRECONDITION(size_ > 0, COLvectorBackLine, Checks.Source);
     return data_[size_ - 1];
   }
 
   void reserve(int n) {
-    if (n > 0 && n > capacity_) grow(n, 59);
+    if (n > 0 && n > capacity_) grow(n, Checks.ReserveLine, [](T*) -> T* { return nullptr; });
   }
 
-  T& push_back(const T& value) {
-    if (size_ < capacity_) return *new (data_ + size_++) T(value);
-    // The value may be an element of this vector, which growing destroys: copy it first.
-    T copy(value);
-    grow(size_ + 1LL, 66);
-    return *new (data_ + size_++) T(copy);
-  }
-
-  T& push_back() {
-    if (size_ == capacity_) grow(size_ + 1LL, 66);
-    return *new (data_ + size_++) T();
-  }
+  T& push_back(const T& value) { return append(value); }
+  T& push_back() { return append(); }
 
   void remove(int ItemIndex) {
-    COL_PRECONDITION(ItemIndex >= 0 && ItemIndex < size_, 248, "COLvector");
+    COL_PRECONDITION(ItemIndex >= 0 && ItemIndex < size_, COLvectorRemoveLine, Checks.Source);
     remove(data_ + ItemIndex);
   }
 
@@ -101,19 +144,58 @@ public:
     capacity_ = 0;
   }
 
+protected:
+  // The public vectors are the classes built on this one; none is destroyed through it.
+  ~COLvectorOf() { clear(); }
+
 private:
   // The tests' own class (tests/support/TESTgrowth.h), which gives a vector the fields of
   // one at the limits of its count: no test could fill it with elements.
   template <class>
   friend struct TESTvectorFields;
 
-  // Moves the elements into a block of the grown capacity for Wanted elements; a need
-  // past the most a block holds fails the precondition at Line.
-  void grow(long long Wanted, int Line);
+  // Makes the new last element from nothing or from a value, which may be an element of
+  // this vector: a growth makes it in the new block before moving the others there.
+  template <class... From>
+  T& append(const From&... from) {
+    if (size_ == capacity_) {
+      T& added = *grow(size_ + 1LL, Checks.PushBackLine, [&](T* slot) { return new (slot) T(from...); });
+      ++size_;
+      return added;
+    }
+    T& added = *new (data_ + size_) T(from...);
+    ++size_;
+    return added;
+  }
 
-  void append_all(const COLvector& other) {
-    reserve(other.size_);
-    for (int i = 0; i < other.size_; ++i) push_back(other.data_[i]);
+  // Takes a block of the grown capacity for Wanted elements, has make build what it adds
+  // in the slot after the elements (answering that element, or null when it adds none),
+  // moves the elements there and frees the old block. A need past the most a block holds
+  // fails the precondition at Line; a make or move that throws frees the new block and
+  // leaves the vector as it was.
+  template <class Make>
+  T* grow(long long Wanted, int Line, Make make) {
+    const int capacity = COLgrownCapacity(sizeof(T), capacity_, Wanted, Line, Checks.Source);
+    T* slots = static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(capacity)));
+    T* added = nullptr;
+    try {
+      added = make(slots + size_);
+      Moves::move(slots, data_, size_);
+    } catch (...) {
+      if (added != nullptr) added->~T();
+      ::operator delete(slots);
+      throw;
+    }
+    ::operator delete(data_);
+    data_ = slots;
+    capacity_ = capacity;
+    return added;
+  }
+
+  void swap(COLvectorOf& other) {
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(data_, other.data_);
   }
 
   int size_;
@@ -121,22 +203,7 @@ private:
   T* data_;
 };
 
+inline constexpr COLvectorChecks COLvectorNamed{"COLvector", 169, 59, 66};
+
 template <class T>
-void COLvector<T>::grow(long long Wanted, int Line) {
-  const int capacity = COLgrownCapacity(sizeof(T), capacity_, Wanted, Line, "COLvector");
-  T* slots = static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(capacity)));
-  // Every element is copied before any original is destroyed, so that a copy that throws
-  // leaves the vector as it was: the copies made so far go, the originals stay.
-  int i = size_ - 1;
-  try {
-    for (; i >= 0; --i) new (slots + i) T(data_[i]);
-  } catch (...) {
-    for (int j = i + 1; j < size_; ++j) slots[j].~T();
-    ::operator delete(slots);
-    throw;
-  }
-  for (int j = size_ - 1; j >= 0; --j) data_[j].~T();
-  ::operator delete(data_);
-  data_ = slots;
-  capacity_ = capacity;
-}
+class COLvector : public COLvectorOf<T, COLcopyMoves, COLvectorNamed> {};

@@ -4,6 +4,7 @@
 #include "COL/COLdll.h"
 
 #include "COL/COLerror.h"
+#include "platform/PLATwindows.h"
 
 #include "tests/support/TESTsupport.h"
 

@@ -3,6 +3,7 @@
 
 #include "COL/COLref.h"
 #include "COL/COLrefCounted.h"
+#include "tests/support/TESTfragile.h"
 #include "tests/support/TESTsupport.h"
 #include "tests/support/TESTtracked.h"
 
@@ -185,6 +186,38 @@ TEST(COLlist, ACopyHoldsTheSameValuesInOrder) {
   EXPECT_EQ(walk(list), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(walk(copy), (std::vector<int>{9, 2, 3}));
   EXPECT_EQ(walk(assigned), (std::vector<int>{1, 2, 3}));
+}
+
+// Two lists: ids 0 to 2 and ids 5 and 6.
+struct FragileLists {
+  COLlist<TESTfragile> three, two;
+  FragileLists() {
+    for (int id = 0; id < 3; ++id) three.append(TESTfragile(id));
+    for (int id = 5; id < 7; ++id) two.append(TESTfragile(id));
+  }
+  std::vector<std::string> state() const {
+    std::vector<std::string> texts;
+    for (const COLlist<TESTfragile>* list : {&three, &two}) {
+      texts.push_back("size " + std::to_string(list->size()));
+      for (COLlistPlace p = list->next(nullptr); p != nullptr; p = list->next(p))
+        texts.push_back(TESTfragileText(list->value(p)));
+    }
+    return texts;
+  }
+};
+
+TEST(COLlist, AValueThatFailsToBeCopiedLeavesEveryListAsItWas) {
+  // An assignment emptied the list first, so a copy that threw left it half made.
+  struct Case {
+    const char* why;
+    std::function<void(FragileLists&)> operation;
+  } cases[] = {
+      {"append", [](FragileLists& f) { f.three.append(f.three.value(f.three.first())); }},
+      {"a copy", [](FragileLists& f) { COLlist<TESTfragile> copy(f.three); }},
+      {"assignment of a longer list", [](FragileLists& f) { f.two = f.three; }},
+      {"assignment of a shorter list", [](FragileLists& f) { f.three = f.two; }},
+  };
+  for (const Case& c : cases) TESTeachMakingFails<FragileLists>(c.why, c.operation);
 }
 
 class Flag : public COLrefCounted {

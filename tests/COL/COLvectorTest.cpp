@@ -5,6 +5,7 @@
 #include "tests/support/TESTgrowth.h"
 #include "tests/support/TESTsupport.h"
 #include "tests/support/TESTtracked.h"
+#include "tests/support/TESTfragile.h"
 
 #include <functional>
 #include <stdexcept>
@@ -132,6 +133,12 @@ TEST_F(COLvectorTracked, AGrowthWhoseCopyThrowsLeavesTheVectorAsItWas) {
     EXPECT_EQ(Tracked::live, 8);
   }
   Fragile::copiesLeft = -1;
+}
+
+TEST(COLvector, AnElementThatFailsToBeMadeLeavesEveryVectorAsItWas) {
+  // push_back counted the new slot before its element was made: a copy that threw left an
+  // element that never was, and one of two strings was freed twice.
+  TESTfailedMakingsLeaveTheVectorsAsTheyWere<COLvector>();
 }
 
 TEST_F(COLvectorTracked, TheDestructorDestroysEveryElement) {

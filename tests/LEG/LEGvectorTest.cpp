@@ -5,6 +5,7 @@
 #include "tests/support/TESTgrowth.h"
 #include "tests/support/TESTsupport.h"
 #include "tests/support/TESTtracked.h"
+#include "tests/support/TESTfragile.h"
 
 #include <string>
 #include <vector>
@@ -72,6 +73,12 @@ TEST(LEGvector, PushBackOfAnElementOfTheSameFullVectorCopiesItBeforeGrowing) {
   COLstring& fresh = v.push_back();
   EXPECT_EQ(fresh.size(), 0);
   EXPECT_EQ(v.size(), 10);
+}
+
+TEST(LEGvector, AnElementThatFailsToBeMadeLeavesEveryVectorAsItWas) {
+  // push_back counted the new slot before its element was made: a copy that threw left an
+  // element that never was, and one of two strings was freed twice.
+  TESTfailedMakingsLeaveTheVectorsAsTheyWere<LEGvector>();
 }
 
 TEST(LEGvector, ACopyHasElementsOfItsOwn) {
