@@ -60,6 +60,39 @@ void endWithClass(JNIEnv* pEnv, int line, const char* reason, const char* classP
   }
 }
 
+// The JVM's errors that say the bridge's exception class, or its constructor, is not there
+// at all: the library is deployed without its Java classes.
+const char NoClass[] = "java/lang/NoClassDefFoundError";
+const char NoMethod[] = "java/lang/NoSuchMethodError";
+
+// After a step of making an exception failed. What the JVM raised there stays pending and
+// reports the failure (true): out of stack or memory, a class whose initialiser failed, an
+// exception from the class's own code. Only a throwable of the class absent (when given),
+// which says that the class or its constructor is missing, is cleared (false), as is the
+// case of nothing pending: then no exception can be raised at all.
+bool keepRaised(JNIEnv* pEnv, const char* absent) {
+  jthrowable pending = pEnv->ExceptionOccurred();
+  if (pending == nullptr) return false;
+  if (absent == nullptr) {
+    pEnv->DeleteLocalRef(pending);
+    return true;
+  }
+  // Nothing but clearing is allowed while it is pending; it is thrown again if it stays.
+  pEnv->ExceptionClear();
+  jclass absentClass = pEnv->FindClass(absent);
+  if (absentClass == nullptr) {
+    // A JVM that cannot find a class of its own is out of stack or memory, and has just
+    // said so: that error is the one left pending.
+    pEnv->DeleteLocalRef(pending);
+    return pEnv->ExceptionCheck() == JNI_TRUE;
+  }
+  bool keep = pEnv->IsInstanceOf(pending, absentClass) != JNI_TRUE;
+  pEnv->DeleteLocalRef(absentClass);
+  if (keep && pEnv->Throw(pending) != 0) keep = false;
+  pEnv->DeleteLocalRef(pending);
+  return keep;
+}
+
 [[noreturn]] void raiseNull(const char* kind, const char* variableName, const char* methodName, int line) {
   throw COLerror(COLstring("The ") + kind + " variable " + variableName + " in method " + methodName +
                      " cannot be null.",
@@ -130,9 +163,21 @@ void JNIthrowException(JNIEnv* pEnv, const char* classPath, const LEGerror& erro
 // replaces it anyway.
 void JNIthrowByHandle(JNIEnv* pEnv, const char* classPath, void* handle, JNIhandleRelease release) {
   if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
-  jobject Exception = JNIcreateObjectFromHandle(pEnv, classPath, handle);
+  jobject Exception = nullptr;
+  jclass Class = pEnv->FindClass(classPath);
+  bool kept = false;
+  if (Class == nullptr) {
+    kept = keepRaised(pEnv, NoClass);
+  } else if (jmethodID Constructor = pEnv->GetMethodID(Class, "<init>", "(J)V"); Constructor == nullptr) {
+    kept = keepRaised(pEnv, NoMethod);
+  } else {
+    Exception = pEnv->NewObject(Class, Constructor, JNIlongOf(handle));
+    // Whatever the class's own code raised while the object was made reports the failure.
+    if (Exception == nullptr) kept = keepRaised(pEnv, nullptr);
+  }
+  if (Class != nullptr) pEnv->DeleteLocalRef(Class);
   if (Exception == nullptr) {
-    if (JNIkeepVirtualMachineError(pEnv)) {
+    if (kept) {
       // No Java object adopted the handle's reference.
       if (release != nullptr) release(handle);
       return;
@@ -150,12 +195,14 @@ void JNIthrowByDescription(JNIEnv* pEnv, const char* classPath, const LEGerror& 
   if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
   jclass Class = pEnv->FindClass(classPath);
   if (Class == nullptr) {
-    if (JNIkeepVirtualMachineError(pEnv)) return;
+    if (keepRaised(pEnv, NoClass)) return;
     endWithError(pEnv, 38, "Java exception class not found", classPath, error);
     return;
   }
-  if (pEnv->ThrowNew(Class, error.description().c_str()) != 0) {
-    if (JNIkeepVirtualMachineError(pEnv)) return;
+  jint thrown = pEnv->ThrowNew(Class, error.description().c_str());
+  pEnv->DeleteLocalRef(Class);
+  if (thrown != 0) {
+    if (keepRaised(pEnv, nullptr)) return;
     endWithError(pEnv, 46, "Failed to throw Java exception", classPath, error);
   }
 }

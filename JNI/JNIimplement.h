@@ -55,9 +55,11 @@ bool JNIkeepVirtualMachineError(JNIEnv* pEnv);
 typedef void (*JNIhandleRelease)(void* handle);
 
 // Each leaves exactly one Java exception pending, replacing one that was pending before.
-// When the exception cannot be made because the JVM ran out of stack or memory, that error
-// of the JVM is what stays pending (and a handle is given back through release, when one
-// is given); for any other reason the JVM is ended.
+// When the exception cannot be made because the JVM raised an error on the way (out of
+// stack or memory, a class whose initialiser failed, an exception from the class's own
+// code), that throwable is what stays pending, and a handle is given back through release
+// (when one is given); the JVM is ended only when the class or its constructor is not
+// there at all, or the JVM failed without saying why.
 void JNIthrowException(JNIEnv* pEnv, const char* classPath, const LEGerror& error,
                        JNIhandleRelease release = nullptr);
 void JNIthrowByHandle(JNIEnv* pEnv, const char* classPath, void* handle, JNIhandleRelease release = nullptr);

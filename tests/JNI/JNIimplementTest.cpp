@@ -169,9 +169,11 @@ TEST(JNIthrowException, EndsTheJvmWithTheFatalTextWhenNoExceptionCanBeRaised) {
   }
 }
 
-// A JVM out of stack or memory cannot make the exception; its own error is what reports
-// the failure then, and it stays pending: ending the JVM is only for the roads where
-// nothing is pending. A handle that no exception adopted goes back through the release.
+// Whatever the JVM raised while the exception was being made (out of stack or memory, a
+// class whose initialiser failed, the class's own code refusing) is what reports the
+// failure then, and it stays pending: ending the JVM is only for a class or constructor
+// that is not there at all, or nothing pending. A handle that no exception adopted goes
+// back through the release.
 std::vector<void*> Released;
 void recordRelease(void* handle) { Released.push_back(handle); }
 
@@ -201,6 +203,27 @@ TEST(JNIthrowException, LeavesTheJvmsOwnErrorPendingWhenTheExceptionCannotBeMade
       {"no stack to find the class of a described exception", &described,
        [](TESTfakeJni& f) { f.faults.findClassFailsWith = "java/lang/StackOverflowError"; },
        "java/lang/StackOverflowError"},
+      // A map of the class's own, left broken by an earlier overflow, refusing the handle.
+      {"the constructor's own code refuses", &carried,
+       [](TESTfakeJni& f) {
+         f.defineMethod(Bridge, "<init>", "(J)V", [&f](jobject, const std::vector<jvalue>&) {
+           f.throwPending("java/lang/IllegalStateException", "Recursive update");
+           return jvalue{};
+         });
+       },
+       "java/lang/IllegalStateException"},
+      {"the class's initialiser fails", &carried,
+       [](TESTfakeJni& f) {
+         f.defineClass("java/lang/ExceptionInInitializerError", "java/lang/LinkageError");
+         f.faults.findClassFailsWith = "java/lang/ExceptionInInitializerError";
+       },
+       "java/lang/ExceptionInInitializerError"},
+      {"the described exception's initialiser fails", &described,
+       [](TESTfakeJni& f) {
+         f.defineClass("java/lang/ExceptionInInitializerError", "java/lang/LinkageError");
+         f.faults.findClassFailsWith = "java/lang/ExceptionInInitializerError";
+       },
+       "java/lang/ExceptionInInitializerError"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -214,20 +237,6 @@ TEST(JNIthrowException, LeavesTheJvmsOwnErrorPendingWhenTheExceptionCannotBeMade
     EXPECT_EQ(Released, row.error == &carried ? std::vector<void*>{SomeHandle} : std::vector<void*>{});
     EXPECT_EQ(fake.violations(), None);
   }
-  // Any other exception from the constructor still ends the JVM, and the handle is not
-  // given back (the fatal end comes first).
-  TESTfakeJni fake;
-  fake.defineHandleClass(Bridge, "java/lang/RuntimeException");
-  fake.defineMethod(Bridge, "<init>", "(J)V", [&fake](jobject, const std::vector<jvalue>&) {
-    fake.throwPending("java/lang/IllegalStateException", "refused");
-    return jvalue{};
-  });
-  Released.clear();
-  JNIthrowException(fake.env(), Bridge, carried, recordRelease);
-  EXPECT_EQ(fake.fatalErrors().size(), 1u);
-  EXPECT_EQ(fake.pending(), nullptr);
-  EXPECT_EQ(Released, std::vector<void*>{});
-  EXPECT_EQ(fake.violations(), None);
 }
 
 // The class is held weakly: it keeps no loader alive, and once it has been unloaded the
