@@ -2,6 +2,7 @@
 
 #include "COL/COLerror.h"
 #include "COL/COLostream.h"
+#include "JNI/JNImodifiedUtf8.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -204,5 +205,53 @@ void JNIthrowByDescription(JNIEnv* pEnv, const char* classPath, const LEGerror& 
   if (thrown != 0) {
     if (keepRaised(pEnv, nullptr)) return;
     endWithError(pEnv, 46, "Failed to throw Java exception", classPath, error);
+  }
+}
+
+namespace {
+
+// The last resort, for a failure that carries no text of ours, or when the road itself
+// failed (no memory for a copy): it uses nothing but JNI.
+void raiseUnhandled(JNIEnv* pEnv, const JNIexceptionClass& exception) noexcept {
+  if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
+  jclass Class = pEnv->FindClass(exception.ClassPath);
+  if (Class == nullptr) {
+    if (keepRaised(pEnv, NoClass)) return;
+    endWithClass(pEnv, 38, "Java exception class not found", exception.ClassPath);
+    return;
+  }
+  jint thrown = pEnv->ThrowNew(Class, exception.UnhandledText);
+  pEnv->DeleteLocalRef(Class);
+  if (thrown != 0 && !keepRaised(pEnv, nullptr)) {
+    endWithClass(pEnv, 46, "Failed to throw Java exception", exception.ClassPath);
+  }
+}
+
+}  // namespace
+
+void JNIthrowBridgeException(JNIEnv* pEnv, const JNIexceptionClass& exception, const LEGerror& error) {
+  if (dynamic_cast<const JNIdllError*>(&error) == nullptr && !JNIisModifiedUtf8(error.description().c_str())) {
+    LEGerror repaired(error);
+    repaired.set_description(JNImodifiedUtf8(error.description().c_str()));
+    JNIthrowByDescription(pEnv, exception.ClassPath, repaired);
+    return;
+  }
+  JNIthrowException(pEnv, exception.ClassPath, error, exception.Release);
+}
+
+void JNIraiseCurrent(JNIEnv* pEnv, const JNIexceptionClass& exception) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const JNIjavaExceptionPending&) {
+      if (pEnv->ExceptionCheck()) return;
+      throw;  // nothing pending after all: the plainest exception
+    } catch (const LEGerror& error) {
+      JNIthrowBridgeException(pEnv, exception, error);
+    } catch (const COLerror& error) {
+      JNIthrowBridgeException(pEnv, exception, LEGerrorFrom(error));
+    }
+  } catch (...) {
+    raiseUnhandled(pEnv, exception);
   }
 }

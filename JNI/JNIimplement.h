@@ -65,6 +65,31 @@ void JNIthrowException(JNIEnv* pEnv, const char* classPath, const LEGerror& erro
 void JNIthrowByHandle(JNIEnv* pEnv, const char* classPath, void* handle, JNIhandleRelease release = nullptr);
 void JNIthrowByDescription(JNIEnv* pEnv, const char* classPath, const LEGerror& error);
 
+// A bridge's Java exception: its class, how an error handle that no exception adopted goes
+// back to its library, and the text of a failure that carries none of its own.
+struct JNIexceptionClass {
+  const char* ClassPath;
+  JNIhandleRelease Release;
+  const char* UnhandledText;
+};
+
+// Thrown when the JVM itself has left an exception pending (a string's characters it could
+// not give, say): that exception says it best, and the raise leaves it as it is.
+struct JNIjavaExceptionPending {};
+
+// The bridge's exception for an error: around its handle (JNIthrowException), or with its
+// description made modified UTF-8 (ThrowNew reads nothing else, and a library's text may
+// hold any bytes). Raises only when no memory is left for the repaired text.
+void JNIthrowBridgeException(JNIEnv* pEnv, const JNIexceptionClass& exception, const LEGerror& error);
+
+// Called inside a catch block: leaves one Java exception pending for what was caught,
+// replacing one pending before. An LEGerror as it is (an error handle stays one), a
+// COLerror turned into an LEGerror, anything else (or a failure of this road itself) as
+// the bridge's unhandled text; JNIjavaExceptionPending leaves the JVM's own exception.
+// When none of the bridge's can be made, what the JVM raised stays pending (see
+// JNIthrowException). Never raises.
+void JNIraiseCurrent(JNIEnv* pEnv, const JNIexceptionClass& exception) noexcept;
+
 // Runs a native's body as one guarded region: whatever it raises is handed to the bridge's
 // raise (called inside the catch block, never raising itself), which leaves the bridge's
 // Java exception pending, and the native returns failure, which Java never sees.

@@ -10,10 +10,10 @@
 #include "COL/COLerror.h"
 #include "COL/COLostream.h"
 #include "COL/COLstring.h"
+#include "JNI/JNImodifiedUtf8.h"
 #include "JNI/JNIscopedStringChars.h"
 #include "hl7_bridge/VRNjavaCheckCall.h"
 #include "hl7_bridge/VRNlisteners.h"
-#include "hl7_bridge/VRNmodifiedUtf8.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +66,7 @@ void checkJdkVersion(JNIEnv* env) {
   if (value != nullptr) {
     JNIscopedStringChars chars(env, value);
     chars.pUtfChars = env->GetStringUTFChars(value, nullptr);
-    if (chars.pUtfChars == nullptr) throw VRNjavaExceptionPending();
+    if (chars.pUtfChars == nullptr) throw JNIjavaExceptionPending();
     version = chars.pUtfChars;
   }
   COLstring major, rest, minor, tail;

@@ -18,10 +18,10 @@
 #include "COL/COLstring.h"
 #include "JNI/JNIheldClass.h"
 #include "JNI/JNIimplement.h"
+#include "JNI/JNImodifiedUtf8.h"
 #include "JNI/JNIscopedLocalFrame.h"
 #include "hl7_bridge/VRNjniImplement.h"
 #include "hl7_bridge/VRNlisteners.h"
-#include "hl7_bridge/VRNmodifiedUtf8.h"
 #include "hl7_bridge/VRNroadSteps.h"
 
 #include <atomic>

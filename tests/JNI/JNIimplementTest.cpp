@@ -239,6 +239,50 @@ TEST(JNIthrowException, LeavesTheJvmsOwnErrorPendingWhenTheExceptionCannotBeMade
   }
 }
 
+// A bridge's one raise, inside a catch block: what was caught becomes the bridge's
+// exception, with its text as modified UTF-8, except the JVM's own error, which stays.
+TEST(JNIraiseCurrent, LeavesTheBridgesExceptionOrTheJvmsOwn) {
+  const JNIexceptionClass exception = {Bridge, recordRelease, "Nothing to say"};
+  struct Row {
+    const char* why;
+    std::function<void(TESTfakeJni&)> raise;
+    const char* left;     // the class of the exception left pending
+    const char* message;  // its message, when the bridge's
+  };
+  const Row rows[] = {
+      {"an error of ours", [](TESTfakeJni&) { throw COLerror("caf\xE9 closed", 5); }, Bridge,
+       "caf\xEF\xBF\xBD closed"},
+      {"an error handle", [](TESTfakeJni&) { throw JNIdllError(SomeHandle); }, Bridge, nullptr},
+      {"anything else", [](TESTfakeJni&) { throw 42; }, Bridge, "Nothing to say"},
+      {"the JVM's own error",
+       [](TESTfakeJni& f) {
+         f.throwPending("java/lang/OutOfMemoryError", "string characters");
+         throw JNIjavaExceptionPending();
+       },
+       "java/lang/OutOfMemoryError", nullptr},
+      {"the JVM's error said pending, and none is", [](TESTfakeJni&) { throw JNIjavaExceptionPending(); }, Bridge,
+       "Nothing to say"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TESTfakeJni fake;
+    fake.defineHandleClass(Bridge, "java/lang/RuntimeException");
+    Released.clear();
+    try {
+      row.raise(fake);
+    } catch (...) {
+      JNIraiseCurrent(fake.env(), exception);
+    }
+    EXPECT_EQ(fake.classNameOf(fake.pending()), row.left);
+    if (row.message != nullptr) {
+      EXPECT_EQ(fake.messageOf(fake.pending()), row.message);
+    }
+    EXPECT_EQ(Released, std::vector<void*>{});
+    EXPECT_EQ(fake.fatalErrors(), None);
+    EXPECT_EQ(fake.violations(), None);
+  }
+}
+
 // The class is held weakly: it keeps no loader alive, and once it has been unloaded the
 // next hold() finds the class that another loader has brought.
 TEST(JNIheldClass, HoldsNoStrongReferenceAndFindsTheClassAgainOnceUnloaded) {

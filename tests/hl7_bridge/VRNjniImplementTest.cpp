@@ -85,7 +85,7 @@ TEST_F(VRNjniImplement, AJavaStringBecomesLibraryTextFreedByTheHolder) {
   fake.faults.getStringCharsFails = true;
   VRNmultiByteHolder holder;
   EXPECT_THROW(VRNjavaStringToMultiByte(holder.text, env, fake.newString(u"x"), "Value", "Test"),
-               VRNjavaExceptionPending);
+               JNIjavaExceptionPending);
   fake.faults.getStringCharsFails = false;
   EXPECT_STREQ("", VRNstandinJournal()) << "no characters, no library call";
   EXPECT_EQ("java/lang/OutOfMemoryError", fake.classNameOf(fake.pending()));

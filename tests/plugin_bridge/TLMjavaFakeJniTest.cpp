@@ -194,6 +194,24 @@ TEST(TLMjavaFakeJni, AnyExceptionInANativeBecomesAPluginException) {
   EXPECT_EQ(std::vector<std::string>{}, fake.violations());
 }
 
+// A JVM that cannot lend a string's characters has said why (OutOfMemoryError): that is
+// what Java sees, not an exception of ours in its place, and the library is not called.
+TEST(TLMjavaFakeJni, TheJvmsOwnErrorStaysPendingWhenAStringCannotBeRead) {
+  TESTfakeJni& fake = environment().fake;
+  JNIEnv* env = fake.env();
+  jlong query = native<CreateNative>("LogQuery", "TLMlogQueryCreate")(env, nullptr);
+  int calls = TLMstandinJournalCount();
+  fake.faults.getStringCharsFails = true;
+  native<TextSetterNative>("LogQuery", "TLMlogQuerySetHost")(env, nullptr, query, fake.newString(u"host"));
+  fake.faults.getStringCharsFails = false;
+  EXPECT_EQ("java/lang/OutOfMemoryError", fake.classNameOf(fake.pending()));
+  EXPECT_EQ(calls, TLMstandinJournalCount());
+  fake.clearPending();
+  native<HandleNative>("LogQuery", "TLMlogQueryRelease")(env, nullptr, query);
+  EXPECT_EQ(0, fake.openFrames());
+  EXPECT_EQ(std::vector<std::string>{}, fake.violations());
+}
+
 TEST(TLMjavaFakeJni, HandlesAndReferencesHaveOneOwner) {
   TESTfakeJni& fake = environment().fake;
   JNIEnv* env = fake.env();
