@@ -151,6 +151,13 @@ bool JNIkeepVirtualMachineError(JNIEnv* pEnv) {
   return keep;
 }
 
+void JNIclearPending(JNIEnv* pEnv) {
+  if (pEnv->ExceptionCheck()) {
+    pEnv->ExceptionDescribe();
+    pEnv->ExceptionClear();
+  }
+}
+
 void JNIthrowException(JNIEnv* pEnv, const char* classPath, const LEGerror& error, JNIhandleRelease release) {
   if (const JNIdllError* DllError = dynamic_cast<const JNIdllError*>(&error)) {
     JNIthrowByHandle(pEnv, classPath, DllError->handle(), release);

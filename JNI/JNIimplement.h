@@ -51,6 +51,10 @@ jobject JNIcreateObjectFromHandle(JNIEnv* pEnv, const char* classPath, void* han
 // exception: only when this is false must they end the JVM.
 bool JNIkeepVirtualMachineError(JNIEnv* pEnv);
 
+// On the callbacks' side, where no Java caller will see it: a pending Java exception is
+// described on standard error and cleared.
+void JNIclearPending(JNIEnv* pEnv);
+
 // Gives an error handle's reference back when no Java exception could adopt it.
 typedef void (*JNIhandleRelease)(void* handle);
 
