@@ -138,11 +138,10 @@ void installClient(JNIEnv*) { VRN_CLIENT_EVENTS(VRN_LLP_REGISTER) }
 }  // namespace
 
 // The server's and the client's contracts differ only in their functions' names.
-#define VRN_LLP_LISTENERS(Stem)                                                                   \
-  {VRNlisteners, VRNjniRaiseCaught, VRNreleaseError, Stem##AddListener, Stem##RemoveListener,     \
-   Stem##Release, JNIsecondAdd::TheLiveOne, JNIrefusedRemoval::Raises, #Stem "Release"}
-const JNIlistenerContract VRNserverListeners = VRN_LLP_LISTENERS(VRNlistener);
-const JNIlistenerContract VRNclientListeners = VRN_LLP_LISTENERS(VRNclient);
+const JNIlistenerContract VRNserverListeners =
+    JNI_LISTENER_CONTRACT(VRNlisteners, VRNjniRaiseCaught, VRNreleaseError, VRNlistener, TheLiveOne, Raises);
+const JNIlistenerContract VRNclientListeners =
+    JNI_LISTENER_CONTRACT(VRNlisteners, VRNjniRaiseCaught, VRNreleaseError, VRNclient, TheLiveOne, Raises);
 
 void VRNlistenerInitialize(JNIEnv* env) {
   ConnectionClass.hold(env);

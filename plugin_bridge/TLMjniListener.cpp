@@ -147,13 +147,6 @@ void installSource(JNIEnv*) {
 
 }  // namespace
 
-// Destination's and Source's contracts differ only in their functions' names.
-#define TLM_LISTENER_CONTRACT(Stem)                                                                 \
-  {listeners, TLMjniRaiseCurrent, TLMjniGiveBackError, Stem##AddListener, Stem##RemoveListener,     \
-   Stem##Release, JNIsecondAdd::AnotherListener, JNIrefusedRemoval::Raises, #Stem "Release"}
-const JNIlistenerContract DestinationListeners = TLM_LISTENER_CONTRACT(TLMdestination);
-const JNIlistenerContract SourceListeners = TLM_LISTENER_CONTRACT(TLMsource);
-
 // The event classes are held before anything else, and at every Create: a host may have
 // dropped the loader of the first one and loaded our classes again through a new loader.
 void TLMdestinationInitialize(JNIEnv* pEnv) {
@@ -169,3 +162,9 @@ void TLMsourceInitialize(JNIEnv* pEnv) {
   CompletedInputs.hold(pEnv);
   sourceSetup.once(pEnv, installSource);
 }
+
+// Destination's and Source's contracts differ only in their functions' names.
+const JNIlistenerContract DestinationListeners =
+    JNI_LISTENER_CONTRACT(listeners, TLMjniRaiseCurrent, TLMjniGiveBackError, TLMdestination, AnotherListener, Raises);
+const JNIlistenerContract SourceListeners =
+    JNI_LISTENER_CONTRACT(listeners, TLMjniRaiseCurrent, TLMjniGiveBackError, TLMsource, AnotherListener, Raises);

@@ -186,44 +186,36 @@ TEST(JNIthrowException, LeavesTheJvmsOwnErrorPendingWhenTheExceptionCannotBeMade
     std::function<void(TESTfakeJni&)> breakIt;
     const char* left;  // the class of the exception left pending
   };
+  // The JVM raising an error of the class named from the exception's constructor, or from
+  // every FindClass (a class the fake lacks is defined first, under LinkageError).
+  auto constructorRaises = [](const char* raised, const char* message) {
+    return [raised, message](TESTfakeJni& f) {
+      f.defineMethod(Bridge, "<init>", "(J)V", [&f, raised, message](jobject, const std::vector<jvalue>&) {
+        f.throwPending(raised, message);
+        return jvalue{};
+      });
+    };
+  };
+  auto findClassRaises = [](const char* raised, bool define) {
+    return [raised, define](TESTfakeJni& f) {
+      if (define) f.defineClass(raised, "java/lang/LinkageError");
+      f.faults.findClassFailsWith = raised;
+    };
+  };
+  const char* const Overflow = "java/lang/StackOverflowError";
+  const char* const Initialiser = "java/lang/ExceptionInInitializerError";
   const Row rows[] = {
       {"no memory for the object", &carried, [](TESTfakeJni& f) { f.faults.newObjectFails = true; },
        "java/lang/OutOfMemoryError"},
-      {"no stack for the constructor", &carried,
-       [](TESTfakeJni& f) {
-         f.defineMethod(Bridge, "<init>", "(J)V", [&f](jobject, const std::vector<jvalue>&) {
-           f.throwPending("java/lang/StackOverflowError", "");
-           return jvalue{};
-         });
-       },
-       "java/lang/StackOverflowError"},
-      {"no stack to find the class of a handle's exception", &carried,
-       [](TESTfakeJni& f) { f.faults.findClassFailsWith = "java/lang/StackOverflowError"; },
-       "java/lang/StackOverflowError"},
-      {"no stack to find the class of a described exception", &described,
-       [](TESTfakeJni& f) { f.faults.findClassFailsWith = "java/lang/StackOverflowError"; },
-       "java/lang/StackOverflowError"},
+      {"no stack for the constructor", &carried, constructorRaises(Overflow, ""), Overflow},
+      {"no stack to find the class of a handle's exception", &carried, findClassRaises(Overflow, false), Overflow},
+      {"no stack to find the class of a described exception", &described, findClassRaises(Overflow, false),
+       Overflow},
       // A map of the class's own, left broken by an earlier overflow, refusing the handle.
       {"the constructor's own code refuses", &carried,
-       [](TESTfakeJni& f) {
-         f.defineMethod(Bridge, "<init>", "(J)V", [&f](jobject, const std::vector<jvalue>&) {
-           f.throwPending("java/lang/IllegalStateException", "Recursive update");
-           return jvalue{};
-         });
-       },
-       "java/lang/IllegalStateException"},
-      {"the class's initialiser fails", &carried,
-       [](TESTfakeJni& f) {
-         f.defineClass("java/lang/ExceptionInInitializerError", "java/lang/LinkageError");
-         f.faults.findClassFailsWith = "java/lang/ExceptionInInitializerError";
-       },
-       "java/lang/ExceptionInInitializerError"},
-      {"the described exception's initialiser fails", &described,
-       [](TESTfakeJni& f) {
-         f.defineClass("java/lang/ExceptionInInitializerError", "java/lang/LinkageError");
-         f.faults.findClassFailsWith = "java/lang/ExceptionInInitializerError";
-       },
-       "java/lang/ExceptionInInitializerError"},
+       constructorRaises("java/lang/IllegalStateException", "Recursive update"), "java/lang/IllegalStateException"},
+      {"the class's initialiser fails", &carried, findClassRaises(Initialiser, true), Initialiser},
+      {"the described exception's initialiser fails", &described, findClassRaises(Initialiser, true), Initialiser},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
