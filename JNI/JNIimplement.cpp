@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 // Handles travel to Java as a long; on Windows long is 32 bits, so jni_md.h must say int.
 static_assert(sizeof(jlong) >= sizeof(void*), "a handle must fit in a Java long");
@@ -61,39 +62,6 @@ void endWithClass(JNIEnv* pEnv, int line, const char* reason, const char* classP
   }
 }
 
-// The JVM's errors that say the bridge's exception class, or its constructor, is not there
-// at all: the library is deployed without its Java classes.
-const char NoClass[] = "java/lang/NoClassDefFoundError";
-const char NoMethod[] = "java/lang/NoSuchMethodError";
-
-// After a step of making an exception failed. What the JVM raised there stays pending and
-// reports the failure (true): out of stack or memory, a class whose initialiser failed, an
-// exception from the class's own code. Only a throwable of the class absent (when given),
-// which says that the class or its constructor is missing, is cleared (false), as is the
-// case of nothing pending: then no exception can be raised at all.
-bool keepRaised(JNIEnv* pEnv, const char* absent) {
-  jthrowable pending = pEnv->ExceptionOccurred();
-  if (pending == nullptr) return false;
-  if (absent == nullptr) {
-    pEnv->DeleteLocalRef(pending);
-    return true;
-  }
-  // Nothing but clearing is allowed while it is pending; it is thrown again if it stays.
-  pEnv->ExceptionClear();
-  jclass absentClass = pEnv->FindClass(absent);
-  if (absentClass == nullptr) {
-    // A JVM that cannot find a class of its own is out of stack or memory, and has just
-    // said so: that error is the one left pending.
-    pEnv->DeleteLocalRef(pending);
-    return pEnv->ExceptionCheck() == JNI_TRUE;
-  }
-  bool keep = pEnv->IsInstanceOf(pending, absentClass) != JNI_TRUE;
-  pEnv->DeleteLocalRef(absentClass);
-  if (keep && pEnv->Throw(pending) != 0) keep = false;
-  pEnv->DeleteLocalRef(pending);
-  return keep;
-}
-
 [[noreturn]] void raiseNull(const char* kind, const char* variableName, const char* methodName, int line) {
   throw COLerror(COLstring("The ") + kind + " variable " + variableName + " in method " + methodName +
                      " cannot be null.",
@@ -132,21 +100,27 @@ jobject JNIcreateObjectFromHandle(JNIEnv* pEnv, const char* classPath, void* han
   return pEnv->NewObject(Class, Constructor, JNIlongOf(handle));
 }
 
-bool JNIkeepVirtualMachineError(JNIEnv* pEnv) {
+bool JNIkeepLookupError(JNIEnv* pEnv) {
   jthrowable pending = pEnv->ExceptionOccurred();
   if (pending == nullptr) return false;
   // Nothing but clearing is allowed while it is pending; it is thrown again if it stays.
   pEnv->ExceptionClear();
-  jclass vmError = pEnv->FindClass("java/lang/VirtualMachineError");
-  if (vmError == nullptr) {
-    // A JVM that cannot find a class of its own is out of stack or memory, and has just
-    // said so: that error is the one left pending.
-    pEnv->DeleteLocalRef(pending);
-    return pEnv->ExceptionCheck() == JNI_TRUE;
+  for (const char* absent : {"java/lang/NoClassDefFoundError", "java/lang/NoSuchMethodError"}) {
+    jclass absentClass = pEnv->FindClass(absent);
+    if (absentClass == nullptr) {
+      // A JVM that cannot find a class of its own is out of stack or memory, and has just
+      // said so: that error is the one left pending.
+      pEnv->DeleteLocalRef(pending);
+      return pEnv->ExceptionCheck() == JNI_TRUE;
+    }
+    bool missing = pEnv->IsInstanceOf(pending, absentClass) == JNI_TRUE;
+    pEnv->DeleteLocalRef(absentClass);
+    if (missing) {
+      pEnv->DeleteLocalRef(pending);
+      return false;
+    }
   }
-  bool keep = pEnv->IsInstanceOf(pending, vmError) == JNI_TRUE;
-  pEnv->DeleteLocalRef(vmError);
-  if (keep && pEnv->Throw(pending) != 0) keep = false;
+  bool keep = pEnv->Throw(pending) == 0;
   pEnv->DeleteLocalRef(pending);
   return keep;
 }
@@ -175,13 +149,13 @@ void JNIthrowByHandle(JNIEnv* pEnv, const char* classPath, void* handle, JNIhand
   jclass Class = pEnv->FindClass(classPath);
   bool kept = false;
   if (Class == nullptr) {
-    kept = keepRaised(pEnv, NoClass);
+    kept = JNIkeepLookupError(pEnv);
   } else if (jmethodID Constructor = pEnv->GetMethodID(Class, "<init>", "(J)V"); Constructor == nullptr) {
-    kept = keepRaised(pEnv, NoMethod);
+    kept = JNIkeepLookupError(pEnv);
   } else {
     Exception = pEnv->NewObject(Class, Constructor, JNIlongOf(handle));
     // Whatever the class's own code raised while the object was made reports the failure.
-    if (Exception == nullptr) kept = keepRaised(pEnv, nullptr);
+    if (Exception == nullptr) kept = pEnv->ExceptionCheck() == JNI_TRUE;
   }
   if (Class != nullptr) pEnv->DeleteLocalRef(Class);
   if (Exception == nullptr) {
@@ -203,14 +177,14 @@ void JNIthrowByDescription(JNIEnv* pEnv, const char* classPath, const LEGerror& 
   if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
   jclass Class = pEnv->FindClass(classPath);
   if (Class == nullptr) {
-    if (keepRaised(pEnv, NoClass)) return;
+    if (JNIkeepLookupError(pEnv)) return;
     endWithError(pEnv, 38, "Java exception class not found", classPath, error);
     return;
   }
   jint thrown = pEnv->ThrowNew(Class, error.description().c_str());
   pEnv->DeleteLocalRef(Class);
   if (thrown != 0) {
-    if (keepRaised(pEnv, nullptr)) return;
+    if (pEnv->ExceptionCheck()) return;
     endWithError(pEnv, 46, "Failed to throw Java exception", classPath, error);
   }
 }
@@ -223,13 +197,13 @@ void raiseUnhandled(JNIEnv* pEnv, const JNIexceptionClass& exception) noexcept {
   if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
   jclass Class = pEnv->FindClass(exception.ClassPath);
   if (Class == nullptr) {
-    if (keepRaised(pEnv, NoClass)) return;
+    if (JNIkeepLookupError(pEnv)) return;
     endWithClass(pEnv, 38, "Java exception class not found", exception.ClassPath);
     return;
   }
   jint thrown = pEnv->ThrowNew(Class, exception.UnhandledText);
   pEnv->DeleteLocalRef(Class);
-  if (thrown != 0 && !keepRaised(pEnv, nullptr)) {
+  if (thrown != 0 && !pEnv->ExceptionCheck()) {
     endWithClass(pEnv, 46, "Failed to throw Java exception", exception.ClassPath);
   }
 }

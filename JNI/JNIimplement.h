@@ -44,12 +44,13 @@ void JNIcheckDateNotNull(jobject value, const char* variableName, const char* me
 // or the constructor is missing, the JVM's exception then left pending.
 jobject JNIcreateObjectFromHandle(JNIEnv* pEnv, const char* classPath, void* handle);
 
-// When the exception pending is one of the JVM's own errors (StackOverflowError,
-// OutOfMemoryError: a VirtualMachineError) it stays pending and the answer is true: it
-// reports the failure, and the thread must unwind with it. Otherwise nothing is left
-// pending and the answer is false. Made for the roads that cannot build their own
-// exception: only when this is false must they end the JVM.
-bool JNIkeepVirtualMachineError(JNIEnv* pEnv);
+// After a lookup of a class or method failed (FindClass, GetMethodID): what the JVM raised
+// on the way (out of stack or memory, a class whose initialiser failed) stays pending, and
+// the answer is true: it reports the failure, and the thread must unwind with it. A
+// NoClassDefFoundError or NoSuchMethodError, which says that the class or method is not
+// there at all, is cleared, as is nothing pending: the answer is false, and only then may
+// a road that cannot raise its own exception end the JVM.
+bool JNIkeepLookupError(JNIEnv* pEnv);
 
 // On the callbacks' side, where no Java caller will see it: a pending Java exception is
 // described on standard error and cleared.

@@ -45,8 +45,9 @@ void VRNjniThrowFromErrorHandle(JNIEnv* env, VRNresult error) {
   jclass type = env->FindClass(VRN_EXCEPTION_CLASS);
   if (type == nullptr) {
     VRNreleaseError(error);
-    // Out of stack or memory, the JVM's own error reports the failure and stays pending.
-    if (JNIkeepVirtualMachineError(env)) return;
+    // Out of stack or memory, or a class that cannot be initialised: the JVM's own error
+    // reports the failure and stays pending.
+    if (JNIkeepLookupError(env)) return;
     COLstandardOutput << "Unable to locate VarnelException class.";
     return;
   }
@@ -57,7 +58,7 @@ void VRNjniThrowFromErrorHandle(JNIEnv* env, VRNresult error) {
   }
   jmethodID constructor = env->GetMethodID(type, "<init>", "(J)V");
   // The class's first use initialises it, which a JVM out of stack or memory may fail.
-  if (constructor == nullptr && JNIkeepVirtualMachineError(env)) {
+  if (constructor == nullptr && JNIkeepLookupError(env)) {
     VRNreleaseError(error);
     env->DeleteLocalRef(type);
     return;

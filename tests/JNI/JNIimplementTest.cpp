@@ -200,6 +200,8 @@ TEST(JNIthrowException, LeavesTheJvmsOwnErrorPendingWhenTheExceptionCannotBeMade
     return [raised, define](TESTfakeJni& f) {
       if (define) f.defineClass(raised, "java/lang/LinkageError");
       f.faults.findClassFailsWith = raised;
+      // A class that cannot be initialised fails alone; out of stack, everything does.
+      if (define) f.faults.findClassFailsOnlyFor = Bridge;
     };
   };
   const char* const Overflow = "java/lang/StackOverflowError";
