@@ -11,7 +11,6 @@
 #include "COL/COLostream.h"
 #include "COL/COLstring.h"
 #include "JNI/JNIcallbackSetup.h"
-#include "JNI/JNImodifiedUtf8.h"
 #include "JNI/JNIscopedStringChars.h"
 #include "hl7_bridge/VRNjavaCheckCall.h"
 #include "hl7_bridge/VRNlisteners.h"

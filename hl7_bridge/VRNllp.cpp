@@ -24,7 +24,6 @@
 #include "hl7_bridge/VRNlisteners.h"
 #include "hl7_bridge/VRNroadSteps.h"
 
-
 namespace {
 
 const jint kFrameCapacity = 16;
@@ -123,7 +122,6 @@ int deliver(const JNIeventRoad& road, void* user, VRNeventKind kind, const Event
 #define VRN_LLP_ARGS_None {false, nullptr, false, nullptr, false, 0}
 #define VRN_LLP_CALLBACK(Name, Method, Signature, Missing, Unit, Args, Register) \
   int on##Name VRN_LLP_PARAMS_##Args {                                           \
-    (void)user;                                                                  \
     return deliver(Unit##Road, user, VRNevent##Name, EventArgs VRN_LLP_ARGS_##Args); \
   }
 VRN_SERVER_EVENTS(VRN_LLP_CALLBACK)
