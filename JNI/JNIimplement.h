@@ -1,8 +1,11 @@
 // The error roads of the JNI natives: an outside library's error handle turned into a C++
 // error (JNIcheckDllResult, JNIdllError), a caught LEGerror turned into a pending Java
-// exception of the bridge's own class (JNIthrowException), the null checks of arguments,
-// and Java objects made around outside object handles. When no Java exception can be
-// raised at all, the JVM is ended through FatalError with a text naming the class.
+// exception of the bridge's own class (JNIthrowException), the one raise that both
+// bridges' guards hand what they caught to (JNIraiseCurrent, each bridge naming its
+// exception), the null checks of arguments, and Java objects made around outside object
+// handles. An error the JVM raised while the exception was being made stays pending; only
+// when no Java exception can be raised at all (its class or constructor not there) is the
+// JVM ended through FatalError, with a text naming the class.
 #pragma once
 
 #include "LEG/LEGerror.h"
