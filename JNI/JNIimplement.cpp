@@ -2,9 +2,11 @@
 
 #include "COL/COLerror.h"
 #include "COL/COLostream.h"
+#include "JNI/JNImodifiedUtf8.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 // Handles travel to Java as a long; on Windows long is 32 bits, so jni_md.h must say int.
 static_assert(sizeof(jlong) >= sizeof(void*), "a handle must fit in a Java long");
@@ -98,23 +100,36 @@ jobject JNIcreateObjectFromHandle(JNIEnv* pEnv, const char* classPath, void* han
   return pEnv->NewObject(Class, Constructor, JNIlongOf(handle));
 }
 
-bool JNIkeepVirtualMachineError(JNIEnv* pEnv) {
+bool JNIkeepLookupError(JNIEnv* pEnv) {
   jthrowable pending = pEnv->ExceptionOccurred();
   if (pending == nullptr) return false;
   // Nothing but clearing is allowed while it is pending; it is thrown again if it stays.
   pEnv->ExceptionClear();
-  jclass vmError = pEnv->FindClass("java/lang/VirtualMachineError");
-  if (vmError == nullptr) {
-    // A JVM that cannot find a class of its own is out of stack or memory, and has just
-    // said so: that error is the one left pending.
-    pEnv->DeleteLocalRef(pending);
-    return pEnv->ExceptionCheck() == JNI_TRUE;
+  for (const char* absent : {"java/lang/NoClassDefFoundError", "java/lang/NoSuchMethodError"}) {
+    jclass absentClass = pEnv->FindClass(absent);
+    if (absentClass == nullptr) {
+      // A JVM that cannot find a class of its own is out of stack or memory, and has just
+      // said so: that error is the one left pending.
+      pEnv->DeleteLocalRef(pending);
+      return pEnv->ExceptionCheck() == JNI_TRUE;
+    }
+    bool missing = pEnv->IsInstanceOf(pending, absentClass) == JNI_TRUE;
+    pEnv->DeleteLocalRef(absentClass);
+    if (missing) {
+      pEnv->DeleteLocalRef(pending);
+      return false;
+    }
   }
-  bool keep = pEnv->IsInstanceOf(pending, vmError) == JNI_TRUE;
-  pEnv->DeleteLocalRef(vmError);
-  if (keep && pEnv->Throw(pending) != 0) keep = false;
+  bool keep = pEnv->Throw(pending) == 0;
   pEnv->DeleteLocalRef(pending);
   return keep;
+}
+
+void JNIclearPending(JNIEnv* pEnv) {
+  if (pEnv->ExceptionCheck()) {
+    pEnv->ExceptionDescribe();
+    pEnv->ExceptionClear();
+  }
 }
 
 void JNIthrowException(JNIEnv* pEnv, const char* classPath, const LEGerror& error, JNIhandleRelease release) {
@@ -130,9 +145,21 @@ void JNIthrowException(JNIEnv* pEnv, const char* classPath, const LEGerror& erro
 // replaces it anyway.
 void JNIthrowByHandle(JNIEnv* pEnv, const char* classPath, void* handle, JNIhandleRelease release) {
   if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
-  jobject Exception = JNIcreateObjectFromHandle(pEnv, classPath, handle);
+  jobject Exception = nullptr;
+  jclass Class = pEnv->FindClass(classPath);
+  bool kept = false;
+  if (Class == nullptr) {
+    kept = JNIkeepLookupError(pEnv);
+  } else if (jmethodID Constructor = pEnv->GetMethodID(Class, "<init>", "(J)V"); Constructor == nullptr) {
+    kept = JNIkeepLookupError(pEnv);
+  } else {
+    Exception = pEnv->NewObject(Class, Constructor, JNIlongOf(handle));
+    // Whatever the class's own code raised while the object was made reports the failure.
+    if (Exception == nullptr) kept = pEnv->ExceptionCheck() == JNI_TRUE;
+  }
+  if (Class != nullptr) pEnv->DeleteLocalRef(Class);
   if (Exception == nullptr) {
-    if (JNIkeepVirtualMachineError(pEnv)) {
+    if (kept) {
       // No Java object adopted the handle's reference.
       if (release != nullptr) release(handle);
       return;
@@ -150,12 +177,62 @@ void JNIthrowByDescription(JNIEnv* pEnv, const char* classPath, const LEGerror& 
   if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
   jclass Class = pEnv->FindClass(classPath);
   if (Class == nullptr) {
-    if (JNIkeepVirtualMachineError(pEnv)) return;
+    if (JNIkeepLookupError(pEnv)) return;
     endWithError(pEnv, 38, "Java exception class not found", classPath, error);
     return;
   }
-  if (pEnv->ThrowNew(Class, error.description().c_str()) != 0) {
-    if (JNIkeepVirtualMachineError(pEnv)) return;
+  jint thrown = pEnv->ThrowNew(Class, error.description().c_str());
+  pEnv->DeleteLocalRef(Class);
+  if (thrown != 0) {
+    if (pEnv->ExceptionCheck()) return;
     endWithError(pEnv, 46, "Failed to throw Java exception", classPath, error);
+  }
+}
+
+namespace {
+
+// The last resort, for a failure that carries no text of ours, or when the road itself
+// failed (no memory for a copy): it uses nothing but JNI.
+void raiseUnhandled(JNIEnv* pEnv, const JNIexceptionClass& exception) noexcept {
+  if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
+  jclass Class = pEnv->FindClass(exception.ClassPath);
+  if (Class == nullptr) {
+    if (JNIkeepLookupError(pEnv)) return;
+    endWithClass(pEnv, 38, "Java exception class not found", exception.ClassPath);
+    return;
+  }
+  jint thrown = pEnv->ThrowNew(Class, exception.UnhandledText);
+  pEnv->DeleteLocalRef(Class);
+  if (thrown != 0 && !pEnv->ExceptionCheck()) {
+    endWithClass(pEnv, 46, "Failed to throw Java exception", exception.ClassPath);
+  }
+}
+
+}  // namespace
+
+void JNIthrowBridgeException(JNIEnv* pEnv, const JNIexceptionClass& exception, const LEGerror& error) {
+  if (dynamic_cast<const JNIdllError*>(&error) == nullptr && !JNIisModifiedUtf8(error.description().c_str())) {
+    LEGerror repaired(error);
+    repaired.set_description(JNImodifiedUtf8(error.description().c_str()));
+    JNIthrowByDescription(pEnv, exception.ClassPath, repaired);
+    return;
+  }
+  JNIthrowException(pEnv, exception.ClassPath, error, exception.Release);
+}
+
+void JNIraiseCurrent(JNIEnv* pEnv, const JNIexceptionClass& exception) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const JNIjavaExceptionPending&) {
+      if (pEnv->ExceptionCheck()) return;
+      throw;  // nothing pending after all: the plainest exception
+    } catch (const LEGerror& error) {
+      JNIthrowBridgeException(pEnv, exception, error);
+    } catch (const COLerror& error) {
+      JNIthrowBridgeException(pEnv, exception, LEGerrorFrom(error));
+    }
+  } catch (...) {
+    raiseUnhandled(pEnv, exception);
   }
 }

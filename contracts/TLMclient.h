@@ -58,7 +58,6 @@ typedef TLMerror (*TLMsourceDisconnectedCallback)(void* UserValue);
 #define TLM_NATIVE(Class, Method, Function, Shape, A, B) \
   TLM_API TLMerror Function TLM_PARAMS_##Shape;
 #include "contracts/TLMnatives.def"
-#undef TLM_NATIVE
 
 // The nine that no native is named after.
 TLM_API TLMerror TLMdestinationRemoveListener(TLMhandle Handle, void* UserValue);

@@ -4,7 +4,7 @@
 
 #include "COL/COLerror.h"
 #include "COL/COLstring.h"
-#include "hl7_bridge/VRNmodifiedUtf8.h"
+#include "JNI/JNImodifiedUtf8.h"
 #include "hl7_bridge/VRNroadSteps.h"
 
 #include <cmath>
@@ -20,13 +20,13 @@ const int kBridgeErrorCode = COL_ERROR_PRECONDITION;
 jstring utfString(JNIEnv* env, const char* text) {
   if (text == nullptr) return nullptr;
   jstring string = nullptr;
-  if (VRNisModifiedUtf8(text)) {
+  if (JNIisModifiedUtf8(text)) {
     string = env->NewStringUTF(text);
   } else {
-    string = env->NewStringUTF(VRNmodifiedUtf8(text).c_str());
+    string = env->NewStringUTF(JNImodifiedUtf8(text).c_str());
   }
   if (string == nullptr) {
-    if (env->ExceptionCheck()) throw VRNjavaExceptionPending();
+    if (env->ExceptionCheck()) throw JNIjavaExceptionPending();
     throw COLerror(COLstring("The JVM made no string of the text"), kBridgeErrorCode);
   }
   return string;

@@ -10,24 +10,21 @@
 #include "COL/COLerror.h"
 #include "COL/COLostream.h"
 #include "COL/COLstring.h"
+#include "JNI/JNIcallbackSetup.h"
 #include "JNI/JNIscopedStringChars.h"
 #include "hl7_bridge/VRNjavaCheckCall.h"
 #include "hl7_bridge/VRNlisteners.h"
-#include "hl7_bridge/VRNmodifiedUtf8.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 
 namespace {
 
-// Set once by the first successful creation: a second first creation on another thread at
-// the same moment repeats the same steps with the same values. The virtual machine is
-// stored before any listener can be registered, so that no line finds it unset.
-std::atomic<bool> s_Initialized{false};
-JNIkeptVm s_Vm;
+// Done by the first successful creation, whose runtime check is the set-up: the log
+// callback itself is registered per engine, with its listener.
+JNIcallbackSetup EngineSetup;
 // A line that cannot be delivered is lost without a word.
-const JNIeventRoad LogRoad = {VRNlisteners, s_Vm, nullptr};
+const JNIeventRoad LogRoad = {VRNlisteners, EngineSetup.vm(), nullptr};
 
 [[noreturn]] void endProcess() {
   fflush(nullptr);
@@ -66,7 +63,7 @@ void checkJdkVersion(JNIEnv* env) {
   if (value != nullptr) {
     JNIscopedStringChars chars(env, value);
     chars.pUtfChars = env->GetStringUTFChars(value, nullptr);
-    if (chars.pUtfChars == nullptr) throw VRNjavaExceptionPending();
+    if (chars.pUtfChars == nullptr) throw JNIjavaExceptionPending();
     version = chars.pUtfChars;
   }
   COLstring major, rest, minor, tail;
@@ -101,7 +98,7 @@ void checkJdkVersion(JNIEnv* env) {
 // however deeply nested.
 void deliverLine(JNIEnv* env, const JNIlistenerRegistry::Share& share, const void* line) {
   jobject listener = share.listener();
-  jmethodID log = share.method(env, VRNeventEngineLog);
+  jmethodID log = VRNeventMethod(env, share, VRNeventEngineLog);
   VRNjavaCheckMethodLocated(env, log, "log(string Line)");
   // A line the library's conversion refuses still reaches the listener, repaired.
   jstring text = VRNjavaStringForListener(env, static_cast<const char*>(line));
@@ -131,11 +128,8 @@ jlong VRNengineCreateRoad(JNIEnv* env) {
   VRNhandle engine = nullptr;
   VRNguardedCall(env, [&] {
     VRNjniCheckResult(VRNengineCreate(&engine));
-    if (s_Initialized.load()) return;
     try {
-      s_Vm.keep(env);
-      checkJdkVersion(env);
-      s_Initialized.store(true);
+      EngineSetup.once(env, checkJdkVersion);
     } catch (...) {
       // Java never sees a handle returned with an exception: give the engine back.
       VRNreleaseError(VRNengineRelease(engine));

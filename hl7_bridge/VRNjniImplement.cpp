@@ -4,9 +4,9 @@
 #include "COL/COLerror.h"
 #include "COL/COLostream.h"
 #include "JNI/JNIimplement.h"
+#include "JNI/JNImodifiedUtf8.h"
 #include "JNI/JNIscopedStringChars.h"
 #include "hl7_bridge/VRNjavaCheckCall.h"
-#include "hl7_bridge/VRNmodifiedUtf8.h"
 
 namespace {
 
@@ -23,15 +23,10 @@ void VRNreleaseError(VRNresult error) noexcept {
   }
 }
 
+const JNIexceptionClass VRNvarnelException = {VRN_EXCEPTION_CLASS, VRNreleaseError, "Unhandled exception"};
+
 void VRNjniThrowVarnelException(JNIEnv* env, const LEGerror& error) {
-  // ThrowNew reads the description as modified UTF-8, which a library's text need not be.
-  if (dynamic_cast<const JNIdllError*>(&error) == nullptr && !VRNisModifiedUtf8(error.description().c_str())) {
-    LEGerror repaired(error);
-    repaired.set_description(VRNmodifiedUtf8(error.description().c_str()));
-    JNIthrowException(env, VRN_EXCEPTION_CLASS, repaired);
-    return;
-  }
-  JNIthrowException(env, VRN_EXCEPTION_CLASS, error, VRNreleaseError);
+  JNIthrowBridgeException(env, VRNvarnelException, error);
 }
 
 void VRNjniCheckResult(VRNresult result) { JNIcheckDllResult(result); }
@@ -50,8 +45,9 @@ void VRNjniThrowFromErrorHandle(JNIEnv* env, VRNresult error) {
   jclass type = env->FindClass(VRN_EXCEPTION_CLASS);
   if (type == nullptr) {
     VRNreleaseError(error);
-    // Out of stack or memory, the JVM's own error reports the failure and stays pending.
-    if (JNIkeepVirtualMachineError(env)) return;
+    // Out of stack or memory, or a class that cannot be initialised: the JVM's own error
+    // reports the failure and stays pending.
+    if (JNIkeepLookupError(env)) return;
     COLstandardOutput << "Unable to locate VarnelException class.";
     return;
   }
@@ -62,7 +58,7 @@ void VRNjniThrowFromErrorHandle(JNIEnv* env, VRNresult error) {
   }
   jmethodID constructor = env->GetMethodID(type, "<init>", "(J)V");
   // The class's first use initialises it, which a JVM out of stack or memory may fail.
-  if (constructor == nullptr && JNIkeepVirtualMachineError(env)) {
+  if (constructor == nullptr && JNIkeepLookupError(env)) {
     VRNreleaseError(error);
     env->DeleteLocalRef(type);
     return;
@@ -113,7 +109,7 @@ jstring VRNjavaStringFromMultiByte(JNIEnv* env, const char* text) {
   VRNreleaseError(freed);
   VRNjniCheckResult(result);
   if (result == nullptr && string == nullptr) {
-    if (env->ExceptionCheck()) throw VRNjavaExceptionPending();
+    if (env->ExceptionCheck()) throw JNIjavaExceptionPending();
     throw COLerror(COLstring("The text conversion gave no text"), kBridgeErrorCode);
   }
   return string;
@@ -130,7 +126,7 @@ jstring VRNjavaStringForListener(JNIEnv* env, const char* text) noexcept {
   }
   env->ExceptionClear();
   try {
-    jstring repaired = env->NewStringUTF(VRNmodifiedUtf8(text).c_str());
+    jstring repaired = env->NewStringUTF(JNImodifiedUtf8(text).c_str());
     env->ExceptionClear();
     return repaired;
   } catch (...) {
@@ -143,7 +139,7 @@ void VRNjavaStringToMultiByte(char*& holder, JNIEnv* env, jstring value, const c
   jsize length = env->GetStringLength(value);
   JNIscopedStringChars chars(env, value);
   chars.pChars = env->GetStringChars(value, nullptr);
-  if (chars.pChars == nullptr) throw VRNjavaExceptionPending();
+  if (chars.pChars == nullptr) throw JNIjavaExceptionPending();
   for (jsize i = 0; i < length; ++i) {
     if (chars.pChars[i] != 0) continue;
     COLstring text;
@@ -173,31 +169,9 @@ COLstring VRNjavaStringUtf8(JNIEnv* env, jstring value) {
   jsize length = env->GetStringUTFLength(value);
   JNIscopedStringChars chars(env, value);
   chars.pUtfChars = env->GetStringUTFChars(value, nullptr);
-  if (chars.pUtfChars == nullptr) throw VRNjavaExceptionPending();
+  if (chars.pUtfChars == nullptr) throw JNIjavaExceptionPending();
   text.append(chars.pUtfChars, length);
   return text;
 }
 
-void VRNjniRaiseCaught(JNIEnv* env) {
-  try {
-    try {
-      throw;
-    } catch (const VRNjavaExceptionPending&) {
-      return;  // the JVM's own exception says it best
-    } catch (const LEGerror& error) {
-      env->ExceptionClear();
-      VRNjniThrowVarnelException(env, error);
-    } catch (const COLerror& error) {
-      env->ExceptionClear();
-      VRNjniThrowVarnelException(env, LEGerrorFrom(error));
-    } catch (...) {
-      env->ExceptionClear();
-      VRNjniThrowVarnelException(env, LEGerror(COLstring("Unhandled exception"), kBridgeErrorCode));
-    }
-  } catch (...) {
-    // Raising failed itself (no memory for the error's copy): the plainest exception.
-    env->ExceptionClear();
-    jclass type = env->FindClass(VRN_EXCEPTION_CLASS);
-    if (type != nullptr) env->ThrowNew(type, "Unhandled exception");
-  }
-}
+void VRNjniRaiseCaught(JNIEnv* env) { JNIraiseCurrent(env, VRNvarnelException); }

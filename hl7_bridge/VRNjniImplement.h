@@ -65,12 +65,12 @@ public:
   char* text = nullptr;
 };
 
-// Thrown when the JVM itself has left an exception pending (a string's characters it
-// could not give, say): the handlers then leave that exception as it is.
-struct VRNjavaExceptionPending {};
+// The bridge's exception for the JNI framework's raise (JNIraiseCurrent).
+extern const JNIexceptionClass VRNvarnelException;
 
-// The handlers of the guarded road, for a caught exception of any kind: a Java exception
-// already pending gives way to the bridge's own.
+// The handlers of the guarded road, for a caught exception of any kind (JNIraiseCurrent):
+// a Java exception already pending gives way to the bridge's own, except the JVM's own
+// (JNIjavaExceptionPending), which stays.
 void VRNjniRaiseCaught(JNIEnv* env);
 
 // Runs body inside the guard; after a failure, the Java exception is pending and the

@@ -4,28 +4,51 @@
 // whole native through one shape.
 #pragma once
 
+#include "JNI/JNIcallbackSetup.h"
 #include "JNI/JNIlistenerRegistry.h"
 
 #define VRN_LLP_CONNECTION_ARG "Lcom/olvenmark/varnel/LlpConnection;"
 
-// Each kind: its name here, the listener's method and its signature.
-#define VRN_EVENT_KINDS(X)                                                                   \
-  X(EngineLog, "log", "(Ljava/lang/String;)V")                                               \
-  X(ServerError, "errorReceived", "(Ljava/lang/String;I)V")                                  \
-  X(ServerConnected, "clientConnected", "(" VRN_LLP_CONNECTION_ARG ")V")                     \
-  X(ServerDisconnected, "clientDisconnected", "(" VRN_LLP_CONNECTION_ARG ")V")               \
-  X(ServerClientError, "clientErrorReceived", "(" VRN_LLP_CONNECTION_ARG "Ljava/lang/String;I)V") \
-  X(ServerMessage, "messageReceived", "(" VRN_LLP_CONNECTION_ARG "Ljava/lang/String;)V")     \
-  X(ServerIgnored, "dataIgnored", "(" VRN_LLP_CONNECTION_ARG "Ljava/lang/String;)V")         \
-  X(ClientConnected, "connected", "()V")                                                     \
-  X(ClientClosed, "closed", "()V")                                                           \
-  X(ClientMessage, "messageReceived", "(Ljava/lang/String;)V")                               \
-  X(ClientIgnored, "dataIgnored", "(Ljava/lang/String;)V")                                   \
-  X(ClientError, "errorReceived", "(Ljava/lang/String;I)V")
+// The event kinds, one line each: its name here, the listener's method and its signature,
+// what the event does for a listener without the method, the class whose callback
+// reports it, the callback's arguments after the user value (their shape, VRNllp.cpp) and
+// the library function that registers the callback. The LLP lines are each the kind, its
+// callback and the callback's registration; the Engine's log callback is registered per
+// engine, with its listener (VRNengine.cpp).
+#define VRN_EVENT_KINDS(X)                                                                          \
+  X(EngineLog, "log", "(Ljava/lang/String;)V", EndsProcess, Engine, Line,                           \
+    VRNengineSetLogCallBackPerEngine)                                                               \
+  VRN_SERVER_EVENTS(X)                                                                              \
+  VRN_CLIENT_EVENTS(X)
+#define VRN_SERVER_EVENTS(X)                                                                        \
+  X(ServerError, "errorReceived", "(Ljava/lang/String;I)V", NotDelivered, Server, TextCode,         \
+    VRNlistenerSetListenerErrorCallback)                                                            \
+  X(ServerConnected, "clientConnected", "(" VRN_LLP_CONNECTION_ARG ")V", NotDelivered, Server,      \
+    Connection, VRNlistenerSetConnectCallback)                                                      \
+  X(ServerDisconnected, "clientDisconnected", "(" VRN_LLP_CONNECTION_ARG ")V", NotDelivered,        \
+    Server, Connection, VRNlistenerSetDisconnectCallback)                                           \
+  X(ServerClientError, "clientErrorReceived", "(" VRN_LLP_CONNECTION_ARG "Ljava/lang/String;I)V",   \
+    NotDelivered, Server, ConnectionTextCode, VRNlistenerSetConnectionErrorCallback)                \
+  X(ServerMessage, "messageReceived", "(" VRN_LLP_CONNECTION_ARG "Ljava/lang/String;)V",            \
+    NotDelivered, Server, ConnectionText, VRNlistenerSetMessageCallback)                            \
+  X(ServerIgnored, "dataIgnored", "(" VRN_LLP_CONNECTION_ARG "Ljava/lang/String;)V", NotDelivered,  \
+    Server, ConnectionText, VRNlistenerSetIgnoredDataCallback)
+#define VRN_CLIENT_EVENTS(X)                                                                        \
+  X(ClientConnected, "connected", "()V", NotDelivered, Client, None, VRNclientSetConnectCallback)   \
+  X(ClientClosed, "closed", "()V", NotDelivered, Client, None, VRNclientSetClosedCallback)          \
+  X(ClientMessage, "messageReceived", "(Ljava/lang/String;)V", NotDelivered, Client, Text,          \
+    VRNclientSetMessageCallback)                                                                    \
+  X(ClientIgnored, "dataIgnored", "(Ljava/lang/String;)V", NotDelivered, Client, Text,              \
+    VRNclientSetIgnoredDataCallback)                                                                \
+  X(ClientError, "errorReceived", "(Ljava/lang/String;I)V", NotDelivered, Client, TextCode,         \
+    VRNclientSetErrorCallback)
 
-#define VRN_EVENT_ENUM(Name, Method, Signature) VRNevent##Name,
+#define VRN_EVENT_ENUM(Name, Method, Signature, Missing, Unit, Args, Register) VRNevent##Name,
 enum VRNeventKind { VRN_EVENT_KINDS(VRN_EVENT_ENUM) };
 #undef VRN_EVENT_ENUM
+
+// The listener's method for an event kind, by the kind's policy for a listener without it.
+jmethodID VRNeventMethod(JNIEnv* env, const JNIlistenerRegistry::Share& listener, VRNeventKind kind);
 
 JNIlistenerRegistry& VRNlisteners();
 

@@ -16,31 +16,23 @@
 
 #include "COL/COLerror.h"
 #include "COL/COLstring.h"
+#include "JNI/JNIcallbackSetup.h"
 #include "JNI/JNIheldClass.h"
 #include "JNI/JNIimplement.h"
 #include "JNI/JNIscopedLocalFrame.h"
 #include "hl7_bridge/VRNjniImplement.h"
 #include "hl7_bridge/VRNlisteners.h"
-#include "hl7_bridge/VRNmodifiedUtf8.h"
 #include "hl7_bridge/VRNroadSteps.h"
-
-#include <atomic>
 
 namespace {
 
 const jint kFrameCapacity = 16;
 const char* const kConnectionClass = "com/olvenmark/varnel/LlpConnection";
 
-// Written once by the first creation of each unit and never cleared. The virtual machine is
-// stored before the callbacks are registered, so that no callback can find it unset.
-struct UnitSetup {
-  std::atomic<bool> Installed{false};
-  JNIkeptVm Vm;
-};
-UnitSetup ServerSetup;
-UnitSetup ClientSetup;
-const JNIeventRoad ServerRoad = {VRNlisteners, ServerSetup.Vm, "vrn_java"};
-const JNIeventRoad ClientRoad = {VRNlisteners, ClientSetup.Vm, "vrn_java"};
+JNIcallbackSetup ServerSetup;
+JNIcallbackSetup ClientSetup;
+const JNIeventRoad ServerRoad = {VRNlisteners, ServerSetup.vm(), "vrn_java"};
+const JNIeventRoad ClientRoad = {VRNlisteners, ClientSetup.vm(), "vrn_java"};
 
 // The class that the server's events wrap their connection in. A class that cannot be
 // found is not an error of the server's creation: its events cannot be delivered (and say
@@ -64,36 +56,10 @@ struct EventArgs {
   int Code = 0;
 };
 
-EventArgs withConnection(VRNhandle connection) {
-  EventArgs args;
-  args.HasConnection = true;
-  args.Connection = connection;
-  return args;
-}
-
-EventArgs withText(EventArgs args, const char* text) {
-  args.HasText = true;
-  args.Text = text;
-  return args;
-}
-
-EventArgs withCode(EventArgs args, int code) {
-  args.HasCode = true;
-  args.Code = code;
-  return args;
-}
-
-void clearPending(JNIEnv* env) {
-  if (env->ExceptionCheck()) {
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-  }
-}
-
 // A step that left a Java exception pending, or gave nothing: the exception is described
 // and cleared here, and the event is reported as not delivered.
 void failedStep(JNIEnv* env, const char* what) {
-  clearPending(env);
+  JNIclearPending(env);
   throw COLerror(COLstring(what), 0, "VRNllp", COL_ERROR_PRECONDITION);
 }
 
@@ -115,8 +81,7 @@ void callListener(JNIEnv* env, const JNIlistenerRegistry::Share& share, const vo
   VRNeventKind kind = static_cast<const Event*>(event)->Kind;
   const EventArgs& args = static_cast<const Event*>(event)->Args;
   jobject listener = share.listener();
-  jmethodID method = share.method(env, kind);
-  if (method == nullptr) failedStep(env, "The listener has no such method");
+  jmethodID method = VRNeventMethod(env, share, kind);
   jstring text = args.HasText ? eventText(env, args.Text) : nullptr;
   jobject connection = nullptr;
   if (args.HasConnection) {
@@ -141,68 +106,47 @@ int deliver(const JNIeventRoad& road, void* user, VRNeventKind kind, const Event
   return 0;
 }
 
-int onLlpServerErrorReceived(void* user, const char* text, int code) {
-  return deliver(ServerRoad, user, VRNeventServerError, withCode(withText(EventArgs(), text), code));
-}
-int onLlpServerClientConnected(void* user, VRNhandle connection) {
-  return deliver(ServerRoad, user, VRNeventServerConnected, withConnection(connection));
-}
-int onLlpServerClientDisconnected(void* user, VRNhandle connection) {
-  return deliver(ServerRoad, user, VRNeventServerDisconnected, withConnection(connection));
-}
-int onLlpServerClientErrorReceived(void* user, VRNhandle connection, const char* text, int code) {
-  return deliver(ServerRoad, user, VRNeventServerClientError, withCode(withText(withConnection(connection), text), code));
-}
-int onLlpServerMessageReceived(void* user, VRNhandle connection, const char* text) {
-  return deliver(ServerRoad, user, VRNeventServerMessage, withText(withConnection(connection), text));
-}
-int onLlpServerDataIgnored(void* user, VRNhandle connection, const char* text) {
-  return deliver(ServerRoad, user, VRNeventServerIgnored, withText(withConnection(connection), text));
-}
-int onLlpClientConnected(void* user) { return deliver(ClientRoad, user, VRNeventClientConnected, EventArgs()); }
-int onLlpClientClosed(void* user) { return deliver(ClientRoad, user, VRNeventClientClosed, EventArgs()); }
-int onLlpClientMessageReceived(void* user, const char* text) {
-  return deliver(ClientRoad, user, VRNeventClientMessage, withText(EventArgs(), text));
-}
-int onLlpClientDataIgnored(void* user, const char* text) {
-  return deliver(ClientRoad, user, VRNeventClientIgnored, withText(EventArgs(), text));
-}
-int onLlpClientErrorReceived(void* user, const char* text, int code) {
-  return deliver(ClientRoad, user, VRNeventClientError, withCode(withText(EventArgs(), text), code));
-}
+// The callbacks, one per line of the server's and the client's tables: their parameters
+// after the user value, and the event's arguments made of them.
+#define VRN_LLP_PARAMS_TextCode (void* user, const char* text, int code)
+#define VRN_LLP_PARAMS_Connection (void* user, VRNhandle connection)
+#define VRN_LLP_PARAMS_ConnectionTextCode (void* user, VRNhandle connection, const char* text, int code)
+#define VRN_LLP_PARAMS_ConnectionText (void* user, VRNhandle connection, const char* text)
+#define VRN_LLP_PARAMS_Text (void* user, const char* text)
+#define VRN_LLP_PARAMS_None (void* user)
+#define VRN_LLP_ARGS_TextCode {false, nullptr, true, text, true, code}
+#define VRN_LLP_ARGS_Connection {true, connection, false, nullptr, false, 0}
+#define VRN_LLP_ARGS_ConnectionTextCode {true, connection, true, text, true, code}
+#define VRN_LLP_ARGS_ConnectionText {true, connection, true, text, false, 0}
+#define VRN_LLP_ARGS_Text {false, nullptr, true, text, false, 0}
+#define VRN_LLP_ARGS_None {false, nullptr, false, nullptr, false, 0}
+#define VRN_LLP_CALLBACK(Name, Method, Signature, Missing, Unit, Args, Register) \
+  int on##Name VRN_LLP_PARAMS_##Args {                                           \
+    return deliver(Unit##Road, user, VRNevent##Name, EventArgs VRN_LLP_ARGS_##Args); \
+  }
+VRN_SERVER_EVENTS(VRN_LLP_CALLBACK)
+VRN_CLIENT_EVENTS(VRN_LLP_CALLBACK)
+#undef VRN_LLP_CALLBACK
+
+#define VRN_LLP_REGISTER(Name, Method, Signature, Missing, Unit, Args, Register) ignoreResult(Register(on##Name));
+void installServer(JNIEnv*) { VRN_SERVER_EVENTS(VRN_LLP_REGISTER) }
+void installClient(JNIEnv*) { VRN_CLIENT_EVENTS(VRN_LLP_REGISTER) }
+#undef VRN_LLP_REGISTER
 
 }  // namespace
 
 // The server's and the client's contracts differ only in their functions' names.
-#define VRN_LLP_LISTENERS(Stem)                                                                   \
-  {VRNlisteners, VRNjniRaiseCaught, VRNreleaseError, Stem##AddListener, Stem##RemoveListener,     \
-   Stem##Release, JNIsecondAdd::TheLiveOne, JNIrefusedRemoval::Raises, #Stem "Release"}
-const JNIlistenerContract VRNserverListeners = VRN_LLP_LISTENERS(VRNlistener);
-const JNIlistenerContract VRNclientListeners = VRN_LLP_LISTENERS(VRNclient);
+const JNIlistenerContract VRNserverListeners =
+    JNI_LISTENER_CONTRACT(VRNlisteners, VRNjniRaiseCaught, VRNreleaseError, VRNlistener, TheLiveOne, Raises);
+const JNIlistenerContract VRNclientListeners =
+    JNI_LISTENER_CONTRACT(VRNlisteners, VRNjniRaiseCaught, VRNreleaseError, VRNclient, TheLiveOne, Raises);
 
 void VRNlistenerInitialize(JNIEnv* env) {
   ConnectionClass.hold(env);
-  if (ServerSetup.Installed.load()) return;
-  ServerSetup.Vm.keep(env);
-  ignoreResult(VRNlistenerSetListenerErrorCallback(onLlpServerErrorReceived));
-  ignoreResult(VRNlistenerSetConnectCallback(onLlpServerClientConnected));
-  ignoreResult(VRNlistenerSetDisconnectCallback(onLlpServerClientDisconnected));
-  ignoreResult(VRNlistenerSetConnectionErrorCallback(onLlpServerClientErrorReceived));
-  ignoreResult(VRNlistenerSetMessageCallback(onLlpServerMessageReceived));
-  ignoreResult(VRNlistenerSetIgnoredDataCallback(onLlpServerDataIgnored));
-  ServerSetup.Installed.store(true);
+  ServerSetup.once(env, installServer);
 }
 
-void VRNclientInitialize(JNIEnv* env) {
-  if (ClientSetup.Installed.load()) return;
-  ClientSetup.Vm.keep(env);
-  ignoreResult(VRNclientSetConnectCallback(onLlpClientConnected));
-  ignoreResult(VRNclientSetClosedCallback(onLlpClientClosed));
-  ignoreResult(VRNclientSetMessageCallback(onLlpClientMessageReceived));
-  ignoreResult(VRNclientSetIgnoredDataCallback(onLlpClientDataIgnored));
-  ignoreResult(VRNclientSetErrorCallback(onLlpClientErrorReceived));
-  ClientSetup.Installed.store(true);
-}
+void VRNclientInitialize(JNIEnv* env) { ClientSetup.once(env, installClient); }
 
 // ---- the natives' roads ----
 

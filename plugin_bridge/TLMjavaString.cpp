@@ -10,6 +10,7 @@
 #include "COL/COLerror.h"
 #include "COL/COLostream.h"
 #include "COL/COLsimpleBuffer.h"
+#include "JNI/JNIimplement.h"
 #include "JNI/JNIscopedStringChars.h"
 
 #include <climits>
@@ -350,8 +351,9 @@ COLstring TLMjavaStringToUtf8(JNIEnv* pEnv, jstring String) {
   JNIscopedStringChars Chars(pEnv, String);
   Chars.pChars = pEnv->GetStringChars(String, nullptr);
   if (Chars.pChars == nullptr) {
-    // The JVM has an OutOfMemoryError pending: no further call may ask it again.
-    throw COLerror("Unable to get the characters of a Java string to convert to UTF-8.", COL_ERROR_CONVERSION);
+    // The JVM has an OutOfMemoryError pending, which says it best: no further call may ask
+    // it again, and the raise leaves it as it is.
+    throw JNIjavaExceptionPending();
   }
   const TLMutf16* pUtf16Start = reinterpret_cast<const TLMutf16*>(Chars.pChars);
   TLMutf8* const pUtf8Begin = reinterpret_cast<TLMutf8*>(Utf8.data());

@@ -50,6 +50,6 @@ bool utf8LeadSequenceIsLegal(const TLMutf8* Source, const TLMutf8* SourceEnd);
 // A new Java String from a NUL-terminated UTF-8 text (a null text reads as empty).
 jstring TLMjavaStringFromUtf8(JNIEnv* pEnv, const char* Text);
 // The UTF-8 of a Java String (not null). A string too long for the room a COLstring can
-// hold (more than 536870911 units), or whose characters the JVM cannot lend, raises a
-// COLerror.
+// hold (more than 536870911 units) raises a COLerror; one whose characters the JVM cannot
+// lend raises JNIjavaExceptionPending, the JVM's OutOfMemoryError left pending.
 COLstring TLMjavaStringToUtf8(JNIEnv* pEnv, jstring String);

@@ -13,28 +13,6 @@ namespace {
 
 const jint FrameCapacity = 16;
 
-// The last resort of the guard, for failures that carry no text of ours (out of memory
-// among them): it must not fail in turn, so it uses nothing but JNI.
-void raiseUnhandled(JNIEnv* pEnv) noexcept {
-  if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
-  jclass exceptionClass = pEnv->FindClass(TLM_PLUGIN_EXCEPTION_CLASS);
-  if (!exceptionClass) {
-    if (JNIkeepVirtualMachineError(pEnv)) return;
-    pEnv->FatalError("TLMjniImplement: Fatal error: Java exception class not found (Java exception "
-                     "class: \"" TLM_PLUGIN_EXCEPTION_CLASS "\", local exception description: "
-                     "\"Unhandled exception\")");
-    return;
-  }
-  if (pEnv->ThrowNew(exceptionClass, "Unhandled exception") != 0) {
-    if (JNIkeepVirtualMachineError(pEnv)) return;
-    if (pEnv->ExceptionCheck()) pEnv->ExceptionClear();
-    pEnv->FatalError("TLMjniImplement: Fatal error: Failed to throw Java exception (Java "
-                     "exception class: \"" TLM_PLUGIN_EXCEPTION_CLASS "\")");
-    return;
-  }
-  pEnv->DeleteLocalRef(exceptionClass);
-}
-
 // A text that the library returned; a null one with success reads as empty.
 jstring stringFrom(JNIEnv* pEnv, const char* text) {
   return TLMjavaStringFromUtf8(pEnv, text ? text : "");
@@ -59,8 +37,11 @@ void TLMjniGiveBackError(void* Handle) {
   if (JNIisErrorObject(error)) TLMexceptionRelease(error);
 }
 
+const JNIexceptionClass TLMpluginException = {TLM_PLUGIN_EXCEPTION_CLASS, TLMjniGiveBackError,
+                                              "Unhandled exception"};
+
 void TLMjniThrowPluginException(JNIEnv* pEnv, const LEGerror& Error) {
-  JNIthrowException(pEnv, TLM_PLUGIN_EXCEPTION_CLASS, Error, TLMjniGiveBackError);
+  JNIthrowBridgeException(pEnv, TLMpluginException, Error);
 }
 
 jobject TLMjniCreateObject(JNIEnv* pEnv, const char* ClassPath, TLMhandle Handle) {
@@ -73,20 +54,7 @@ void TLMjavaInitializeEncoding(TLMencodingFlag& Flag) {
   Flag.Done.store(true);
 }
 
-void TLMjniRaiseCurrent(JNIEnv* pEnv) noexcept {
-  try {
-    try {
-      throw;
-    } catch (const LEGerror& error) {
-      // As it is: a JNIdllError must keep its handle to become the exception object.
-      TLMjniThrowPluginException(pEnv, error);
-    } catch (const COLerror& error) {
-      TLMjniThrowPluginException(pEnv, LEGerrorFrom(error));
-    }
-  } catch (...) {
-    raiseUnhandled(pEnv);
-  }
-}
+void TLMjniRaiseCurrent(JNIEnv* pEnv) noexcept { JNIraiseCurrent(pEnv, TLMpluginException); }
 
 jlong TLMjniCreate(JNIEnv* pEnv, TLMjniSetup Setup, TLMerror (*Function) TLM_PARAMS_Create) {
   TLMhandle handle = nullptr;

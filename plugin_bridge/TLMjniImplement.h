@@ -30,9 +30,12 @@ struct TLMencodingFlag {
 };
 void TLMjavaInitializeEncoding(TLMencodingFlag& Flag);
 
-// Leaves a PluginException pending for whatever the native raised: an LEGerror as it is
-// (an error handle stays one), a COLerror turned into an LEGerror, anything else as
-// "Unhandled exception". Never raises.
+// The bridge's exception for the JNI framework's raise (JNIraiseCurrent).
+extern const JNIexceptionClass TLMpluginException;
+
+// Leaves a PluginException pending for whatever the native raised (JNIraiseCurrent): an
+// LEGerror as it is (an error handle stays one), a COLerror turned into an LEGerror, the
+// JVM's own exception left as it is, anything else as "Unhandled exception". Never raises.
 void TLMjniRaiseCurrent(JNIEnv* pEnv) noexcept;
 
 // Runs a native's body; when it raises, the Java exception is made pending and the native

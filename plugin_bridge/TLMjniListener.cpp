@@ -6,18 +6,15 @@
 #include "plugin_bridge/TLMjniListener.h"
 
 #include "COL/COLerror.h"
+#include "JNI/JNIcallbackSetup.h"
 #include "JNI/JNIimplement.h"
 #include "JNI/JNIheldClass.h"
 #include "JNI/JNIlistenerRegistry.h"
 
 namespace {
 
-struct EndpointSetup {
-  std::atomic<bool> Done{false};
-  JNIkeptVm Vm;
-};
-EndpointSetup DestinationSetup;
-EndpointSetup SourceSetup;
+JNIcallbackSetup destinationSetup;
+JNIcallbackSetup sourceSetup;
 
 // The event objects' classes, found on the Java thread of a Create (a callback on a thread
 // the library starts could not find them there), and looked for again by a Create once
@@ -46,40 +43,48 @@ jobject wrap(JNIEnv* pEnv, const JNIheldClass& wrapper, TLMhandle handle) {
 #define TLM_DESTINATION_EVENT_SIGNATURE \
   TLM_EVENT_SIGNATURE("DestinationMessageReceivedEventInputs", "DestinationMessageReceivedEventOutputs")
 
-// The event kinds: the listener's method and its signature, and the classes of the
-// inputs and outputs objects it gets (none for an event without objects).
-#define TLM_EVENT_KINDS(X)                                                                            \
-  X(MessageReceived, "messageReceived", TLM_DESTINATION_EVENT_SIGNATURE, &DestinationInputs,          \
-    &DestinationOutputs)                                                                              \
-  X(ResubmissionPreview, "resubmissionPreviewMessageReceived", TLM_DESTINATION_EVENT_SIGNATURE,       \
-    &DestinationInputs, &DestinationOutputs)                                                          \
-  X(MessageRequested, "messageRequested",                                                             \
+// The event kinds, one line each: the class whose callbacks report it and the library's
+// name for the event (the callback's setter is TLM<class>Set<event>Callback), the
+// listener's method and its signature, the classes of the inputs and outputs objects it
+// gets (Objects) or none (Plain), and what the event does for a listener without the
+// method. Each line is the kind, its callback and the callback's registration.
+#define TLM_DESTINATION_EVENTS(X)                                                                     \
+  X(destination, MessageReceived, "messageReceived", TLM_DESTINATION_EVENT_SIGNATURE,                 \
+    &DestinationInputs, &DestinationOutputs, Objects, NotDelivered)                                   \
+  X(destination, ResubmissionPreviewMessageReceived, "resubmissionPreviewMessageReceived",            \
+    TLM_DESTINATION_EVENT_SIGNATURE, &DestinationInputs, &DestinationOutputs, Objects, NotDelivered)  \
+  X(destination, Disconnected, "disconnected", "()V", nullptr, nullptr, Plain, NotDelivered)
+#define TLM_SOURCE_EVENTS(X)                                                                          \
+  X(source, MessageRequested, "messageRequested",                                                     \
     TLM_EVENT_SIGNATURE("SourceMessageRequestedEventInputs", "SourceMessageRequestedEventOutputs"),   \
-    &RequestedInputs, &RequestedOutputs)                                                              \
-  X(MessageRequestCompleted, "messageRequestCompleted",                                               \
+    &RequestedInputs, &RequestedOutputs, Objects, NotDelivered)                                       \
+  X(source, MessageRequestCompleted, "messageRequestCompleted",                                       \
     TLM_EVENT_SIGNATURE("SourceMessageRequestCompletedEventInputs",                                   \
                         "SourceMessageRequestCompletedEventOutputs"),                                 \
-    &CompletedInputs, &CompletedOutputs)                                                              \
-  X(Disconnected, "disconnected", "()V", nullptr, nullptr)
+    &CompletedInputs, &CompletedOutputs, Objects, NotDelivered)                                       \
+  X(source, Disconnected, "disconnected", "()V", nullptr, nullptr, Plain, NotDelivered)
+#define TLM_EVENT_KINDS(X) TLM_DESTINATION_EVENTS(X) TLM_SOURCE_EVENTS(X)
 
-#define TLM_EVENT_ENUM(Name, Method, Signature, Inputs, Outputs) Name,
+#define TLM_EVENT_ENUM(Class, Event, Method, Signature, Inputs, Outputs, Shape, Missing) Class##Event,
 enum EventKind { TLM_EVENT_KINDS(TLM_EVENT_ENUM) };
 #undef TLM_EVENT_ENUM
-#define TLM_EVENT_METHOD(Name, Method, Signature, Inputs, Outputs) {Method, Signature},
+#define TLM_EVENT_METHOD(Class, Event, Method, Signature, Inputs, Outputs, Shape, Missing) {Method, Signature},
 const JNIeventKind ListenerMethods[] = {TLM_EVENT_KINDS(TLM_EVENT_METHOD)};
 #undef TLM_EVENT_METHOD
 struct EventObjects {
   JNIheldClass* Inputs;
   JNIheldClass* Outputs;
+  JNImissingMethod Missing;
 };
-#define TLM_EVENT_OBJECTS(Name, Method, Signature, Inputs, Outputs) {Inputs, Outputs},
+#define TLM_EVENT_OBJECTS(Class, Event, Method, Signature, Inputs, Outputs, Shape, Missing) \
+  {Inputs, Outputs, JNImissingMethod::Missing},
 const EventObjects ObjectsOf[] = {TLM_EVENT_KINDS(TLM_EVENT_OBJECTS)};
 #undef TLM_EVENT_OBJECTS
 
 JNIlistenerRegistry& listeners() { return JNIkeptRegistry<ListenerMethods>(); }
 
-const JNIeventRoad DestinationRoad = {listeners, DestinationSetup.Vm, "tlm_java"};
-const JNIeventRoad SourceRoad = {listeners, SourceSetup.Vm, "tlm_java"};
+const JNIeventRoad destinationRoad = {listeners, destinationSetup.vm(), "tlm_java"};
+const JNIeventRoad sourceRoad = {listeners, sourceSetup.vm(), "tlm_java"};
 
 // The event's own step: wraps its objects and calls the listener's method. Returns at the
 // first step that leaves a Java exception pending; the road clears it. The outputs are
@@ -94,8 +99,7 @@ void callListener(JNIEnv* pEnv, const JNIlistenerRegistry::Share& share, const v
   const Event& call = *static_cast<const Event*>(event);
   const EventObjects& objects = ObjectsOf[call.Kind];
   jobject listener = share.listener();
-  jmethodID method = share.method(pEnv, call.Kind);
-  if (!method) return;
+  jmethodID method = JNIeventMethod(pEnv, share, call.Kind, objects.Missing);
   if (!objects.Inputs) {
     pEnv->CallVoidMethod(listener, method);
     return;
@@ -114,48 +118,41 @@ TLMerror deliver(const JNIeventRoad& road, void* user, EventKind kind, TLMhandle
   return nullptr;
 }
 
-TLMerror onDestinationMessageReceived(void* user, TLMhandle inputs, TLMhandle outputs) {
-  return deliver(DestinationRoad, user, MessageReceived, inputs, outputs);
+// The callbacks, one per line of the table.
+#define TLM_CALLBACK_PARAMS_Objects (void* user, TLMhandle inputs, TLMhandle outputs)
+#define TLM_CALLBACK_PARAMS_Plain (void* user)
+#define TLM_CALLBACK_OBJECTS_Objects inputs, outputs
+#define TLM_CALLBACK_OBJECTS_Plain nullptr, nullptr
+#define TLM_CALLBACK(Class, Event, Method, Signature, Inputs, Outputs, Shape, Missing) \
+  TLMerror on_##Class##Event TLM_CALLBACK_PARAMS_##Shape {                               \
+    return deliver(Class##Road, user, Class##Event, TLM_CALLBACK_OBJECTS_##Shape);     \
+  }
+TLM_EVENT_KINDS(TLM_CALLBACK)
+#undef TLM_CALLBACK
+
+#define TLM_REGISTER(Class, Event, Method, Signature, Inputs, Outputs, Shape, Missing) \
+  TLM##Class##Set##Event##Callback(on_##Class##Event);
+
+// The text encoding is set before any event can arrive, by whichever class comes first.
+void installDestination(JNIEnv*) {
+  TLMcharacterEncodingSetCharacterEncoding("UTF-8");
+  TLM_DESTINATION_EVENTS(TLM_REGISTER)
 }
-TLMerror onDestinationResubmissionPreviewMessageReceived(void* user, TLMhandle inputs,
-                                                         TLMhandle outputs) {
-  return deliver(DestinationRoad, user, ResubmissionPreview, inputs, outputs);
+
+void installSource(JNIEnv*) {
+  TLMcharacterEncodingSetCharacterEncoding("UTF-8");
+  TLM_SOURCE_EVENTS(TLM_REGISTER)
 }
-TLMerror onDestinationDisconnected(void* user) {
-  return deliver(DestinationRoad, user, Disconnected, nullptr, nullptr);
-}
-TLMerror onSourceMessageRequested(void* user, TLMhandle inputs, TLMhandle outputs) {
-  return deliver(SourceRoad, user, MessageRequested, inputs, outputs);
-}
-TLMerror onSourceMessageRequestCompleted(void* user, TLMhandle inputs, TLMhandle outputs) {
-  return deliver(SourceRoad, user, MessageRequestCompleted, inputs, outputs);
-}
-TLMerror onSourceDisconnected(void* user) {
-  return deliver(SourceRoad, user, Disconnected, nullptr, nullptr);
-}
+#undef TLM_REGISTER
 
 }  // namespace
-
-// Destination's and Source's contracts differ only in their functions' names.
-#define TLM_LISTENER_CONTRACT(Stem)                                                                 \
-  {listeners, TLMjniRaiseCurrent, TLMjniGiveBackError, Stem##AddListener, Stem##RemoveListener,     \
-   Stem##Release, JNIsecondAdd::AnotherListener, JNIrefusedRemoval::Raises, #Stem "Release"}
-const JNIlistenerContract DestinationListeners = TLM_LISTENER_CONTRACT(TLMdestination);
-const JNIlistenerContract SourceListeners = TLM_LISTENER_CONTRACT(TLMsource);
 
 // The event classes are held before anything else, and at every Create: a host may have
 // dropped the loader of the first one and loaded our classes again through a new loader.
 void TLMdestinationInitialize(JNIEnv* pEnv) {
   DestinationOutputs.hold(pEnv);
   DestinationInputs.hold(pEnv);
-  if (DestinationSetup.Done.load()) return;
-  DestinationSetup.Vm.keep(pEnv);
-  TLMcharacterEncodingSetCharacterEncoding("UTF-8");
-  TLMdestinationSetMessageReceivedCallback(onDestinationMessageReceived);
-  TLMdestinationSetResubmissionPreviewMessageReceivedCallback(
-      onDestinationResubmissionPreviewMessageReceived);
-  TLMdestinationSetDisconnectedCallback(onDestinationDisconnected);
-  DestinationSetup.Done.store(true);
+  destinationSetup.once(pEnv, installDestination);
 }
 
 void TLMsourceInitialize(JNIEnv* pEnv) {
@@ -163,12 +160,11 @@ void TLMsourceInitialize(JNIEnv* pEnv) {
   RequestedInputs.hold(pEnv);
   CompletedOutputs.hold(pEnv);
   CompletedInputs.hold(pEnv);
-  if (SourceSetup.Done.load()) return;
-  SourceSetup.Vm.keep(pEnv);
-  TLMcharacterEncodingSetCharacterEncoding("UTF-8");
-  TLMsourceSetMessageRequestedCallback(onSourceMessageRequested);
-  TLMsourceSetMessageRequestCompletedCallback(onSourceMessageRequestCompleted);
-  TLMsourceSetDisconnectedCallback(onSourceDisconnected);
-  SourceSetup.Done.store(true);
+  sourceSetup.once(pEnv, installSource);
 }
 
+// Destination's and Source's contracts differ only in their functions' names.
+const JNIlistenerContract DestinationListeners =
+    JNI_LISTENER_CONTRACT(listeners, TLMjniRaiseCurrent, TLMjniGiveBackError, TLMdestination, AnotherListener, Raises);
+const JNIlistenerContract SourceListeners =
+    JNI_LISTENER_CONTRACT(listeners, TLMjniRaiseCurrent, TLMjniGiveBackError, TLMsource, AnotherListener, Raises);

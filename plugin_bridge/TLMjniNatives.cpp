@@ -117,4 +117,3 @@ void SourceSetup(JNIEnv* pEnv) { TLMsourceInitialize(pEnv); }
   extern "C" JNIEXPORT TLM_RESULT_##Shape JNICALL Java_com_olvenmark_tollmere_plugin_##Class##_##Method \
   TLM_BODY_##Shape(Class, Function, A, B)
 #include "contracts/TLMnatives.def"
-#undef TLM_NATIVE

@@ -169,9 +169,11 @@ TEST(JNIthrowException, EndsTheJvmWithTheFatalTextWhenNoExceptionCanBeRaised) {
   }
 }
 
-// A JVM out of stack or memory cannot make the exception; its own error is what reports
-// the failure then, and it stays pending: ending the JVM is only for the roads where
-// nothing is pending. A handle that no exception adopted goes back through the release.
+// Whatever the JVM raised while the exception was being made (out of stack or memory, a
+// class whose initialiser failed, the class's own code refusing) is what reports the
+// failure then, and it stays pending: ending the JVM is only for a class or constructor
+// that is not there at all, or nothing pending. A handle that no exception adopted goes
+// back through the release.
 std::vector<void*> Released;
 void recordRelease(void* handle) { Released.push_back(handle); }
 
@@ -184,23 +186,38 @@ TEST(JNIthrowException, LeavesTheJvmsOwnErrorPendingWhenTheExceptionCannotBeMade
     std::function<void(TESTfakeJni&)> breakIt;
     const char* left;  // the class of the exception left pending
   };
+  // The JVM raising an error of the class named from the exception's constructor, or from
+  // every FindClass (a class the fake lacks is defined first, under LinkageError).
+  auto constructorRaises = [](const char* raised, const char* message) {
+    return [raised, message](TESTfakeJni& f) {
+      f.defineMethod(Bridge, "<init>", "(J)V", [&f, raised, message](jobject, const std::vector<jvalue>&) {
+        f.throwPending(raised, message);
+        return jvalue{};
+      });
+    };
+  };
+  auto findClassRaises = [](const char* raised, bool define) {
+    return [raised, define](TESTfakeJni& f) {
+      if (define) f.defineClass(raised, "java/lang/LinkageError");
+      f.faults.findClassFailsWith = raised;
+      // A class that cannot be initialised fails alone; out of stack, everything does.
+      if (define) f.faults.findClassFailsOnlyFor = Bridge;
+    };
+  };
+  const char* const Overflow = "java/lang/StackOverflowError";
+  const char* const Initialiser = "java/lang/ExceptionInInitializerError";
   const Row rows[] = {
       {"no memory for the object", &carried, [](TESTfakeJni& f) { f.faults.newObjectFails = true; },
        "java/lang/OutOfMemoryError"},
-      {"no stack for the constructor", &carried,
-       [](TESTfakeJni& f) {
-         f.defineMethod(Bridge, "<init>", "(J)V", [&f](jobject, const std::vector<jvalue>&) {
-           f.throwPending("java/lang/StackOverflowError", "");
-           return jvalue{};
-         });
-       },
-       "java/lang/StackOverflowError"},
-      {"no stack to find the class of a handle's exception", &carried,
-       [](TESTfakeJni& f) { f.faults.findClassFailsWith = "java/lang/StackOverflowError"; },
-       "java/lang/StackOverflowError"},
-      {"no stack to find the class of a described exception", &described,
-       [](TESTfakeJni& f) { f.faults.findClassFailsWith = "java/lang/StackOverflowError"; },
-       "java/lang/StackOverflowError"},
+      {"no stack for the constructor", &carried, constructorRaises(Overflow, ""), Overflow},
+      {"no stack to find the class of a handle's exception", &carried, findClassRaises(Overflow, false), Overflow},
+      {"no stack to find the class of a described exception", &described, findClassRaises(Overflow, false),
+       Overflow},
+      // A map of the class's own, left broken by an earlier overflow, refusing the handle.
+      {"the constructor's own code refuses", &carried,
+       constructorRaises("java/lang/IllegalStateException", "Recursive update"), "java/lang/IllegalStateException"},
+      {"the class's initialiser fails", &carried, findClassRaises(Initialiser, true), Initialiser},
+      {"the described exception's initialiser fails", &described, findClassRaises(Initialiser, true), Initialiser},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -214,20 +231,50 @@ TEST(JNIthrowException, LeavesTheJvmsOwnErrorPendingWhenTheExceptionCannotBeMade
     EXPECT_EQ(Released, row.error == &carried ? std::vector<void*>{SomeHandle} : std::vector<void*>{});
     EXPECT_EQ(fake.violations(), None);
   }
-  // Any other exception from the constructor still ends the JVM, and the handle is not
-  // given back (the fatal end comes first).
-  TESTfakeJni fake;
-  fake.defineHandleClass(Bridge, "java/lang/RuntimeException");
-  fake.defineMethod(Bridge, "<init>", "(J)V", [&fake](jobject, const std::vector<jvalue>&) {
-    fake.throwPending("java/lang/IllegalStateException", "refused");
-    return jvalue{};
-  });
-  Released.clear();
-  JNIthrowException(fake.env(), Bridge, carried, recordRelease);
-  EXPECT_EQ(fake.fatalErrors().size(), 1u);
-  EXPECT_EQ(fake.pending(), nullptr);
-  EXPECT_EQ(Released, std::vector<void*>{});
-  EXPECT_EQ(fake.violations(), None);
+}
+
+// A bridge's one raise, inside a catch block: what was caught becomes the bridge's
+// exception, with its text as modified UTF-8, except the JVM's own error, which stays.
+TEST(JNIraiseCurrent, LeavesTheBridgesExceptionOrTheJvmsOwn) {
+  const JNIexceptionClass exception = {Bridge, recordRelease, "Nothing to say"};
+  struct Row {
+    const char* why;
+    std::function<void(TESTfakeJni&)> raise;
+    const char* left;     // the class of the exception left pending
+    const char* message;  // its message, when the bridge's
+  };
+  const Row rows[] = {
+      {"an error of ours", [](TESTfakeJni&) { throw COLerror("caf\xE9 closed", 5); }, Bridge,
+       "caf\xEF\xBF\xBD closed"},
+      {"an error handle", [](TESTfakeJni&) { throw JNIdllError(SomeHandle); }, Bridge, nullptr},
+      {"anything else", [](TESTfakeJni&) { throw 42; }, Bridge, "Nothing to say"},
+      {"the JVM's own error",
+       [](TESTfakeJni& f) {
+         f.throwPending("java/lang/OutOfMemoryError", "string characters");
+         throw JNIjavaExceptionPending();
+       },
+       "java/lang/OutOfMemoryError", nullptr},
+      {"the JVM's error said pending, and none is", [](TESTfakeJni&) { throw JNIjavaExceptionPending(); }, Bridge,
+       "Nothing to say"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TESTfakeJni fake;
+    fake.defineHandleClass(Bridge, "java/lang/RuntimeException");
+    Released.clear();
+    try {
+      row.raise(fake);
+    } catch (...) {
+      JNIraiseCurrent(fake.env(), exception);
+    }
+    EXPECT_EQ(fake.classNameOf(fake.pending()), row.left);
+    if (row.message != nullptr) {
+      EXPECT_EQ(fake.messageOf(fake.pending()), row.message);
+    }
+    EXPECT_EQ(Released, std::vector<void*>{});
+    EXPECT_EQ(fake.fatalErrors(), None);
+    EXPECT_EQ(fake.violations(), None);
+  }
 }
 
 // The class is held weakly: it keeps no loader alive, and once it has been unloaded the

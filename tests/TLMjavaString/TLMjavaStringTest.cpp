@@ -4,6 +4,7 @@
 #include "plugin_bridge/TLMjavaString.h"
 
 #include "COL/COLerror.h"
+#include "JNI/JNIimplement.h"
 #include "tests/support/TESTfakeJni.h"
 #include "tests/support/TESTsupport.h"
 
@@ -74,9 +75,8 @@ TEST(TLMjavaString, ToUtf8RaisesWhenTheJvmLendsNoCharacters) {
   TESTfakeJni Fake;
   jstring Text = Fake.newString(u"text");
   Fake.faults.getStringCharsFails = true;
-  EXPECT_EQ(TEST_ERROR_OF(TLMjavaStringToUtf8(Fake.env(), Text)),
-            (TESTerrorFields{"Unable to get the characters of a Java string to convert to UTF-8.",
-                             COL_ERROR_CONVERSION, 0, ""}));
+  // The JVM's own error is what Java is to see: nothing of ours replaces it.
+  EXPECT_THROW(TLMjavaStringToUtf8(Fake.env(), Text), JNIjavaExceptionPending);
   // Asked once, not again with the OutOfMemoryError pending; nothing to give back.
   EXPECT_EQ(Fake.calls("GetStringChars"), 1);
   EXPECT_EQ(Fake.calls("ReleaseStringChars"), 0);

@@ -85,7 +85,7 @@ TEST_F(VRNjniImplement, AJavaStringBecomesLibraryTextFreedByTheHolder) {
   fake.faults.getStringCharsFails = true;
   VRNmultiByteHolder holder;
   EXPECT_THROW(VRNjavaStringToMultiByte(holder.text, env, fake.newString(u"x"), "Value", "Test"),
-               VRNjavaExceptionPending);
+               JNIjavaExceptionPending);
   fake.faults.getStringCharsFails = false;
   EXPECT_STREQ("", VRNstandinJournal()) << "no characters, no library call";
   EXPECT_EQ("java/lang/OutOfMemoryError", fake.classNameOf(fake.pending()));
@@ -165,19 +165,28 @@ TEST_F(VRNjniImplement, AJvmOutOfRoomKeepsItsOwnErrorAndTheErrorObjectGoesBack) 
     bool direct;
     bool noStack;  // FindClass fails with StackOverflowError; otherwise NewObject with OutOfMemoryError
     const char* left;
+    bool initialiser = false;  // instead, the exception's class alone cannot be initialised
   };
+  const char* const Initialiser = "java/lang/ExceptionInInitializerError";
+  fake.defineClass(Initialiser, "java/lang/LinkageError");
   const Row rows[] = {
       {"direct road, no stack to find the class", true, true, "java/lang/StackOverflowError"},
       {"direct road, no memory for the object", true, false, "java/lang/OutOfMemoryError"},
       {"guarded road, no stack to find the class", false, true, "java/lang/StackOverflowError"},
       {"guarded road, no memory for the object", false, false, "java/lang/OutOfMemoryError"},
+      {"direct road, a class that cannot be initialised", true, false, Initialiser, true},
+      {"guarded road, a class that cannot be initialised", false, false, Initialiser, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     VRNhandle error = nullptr;
     ASSERT_EQ(nullptr, VRNerrorCreate(&error, "refused"));
     fake.faults.findClassFailsWith = row.noStack ? "java/lang/StackOverflowError" : "";
-    fake.faults.newObjectFails = !row.noStack;
+    fake.faults.newObjectFails = !row.noStack && !row.initialiser;
+    if (row.initialiser) {
+      fake.faults.findClassFailsWith = Initialiser;
+      fake.faults.findClassFailsOnlyFor = VRN_EXCEPTION_CLASS;
+    }
     testing::internal::CaptureStdout();
     if (row.direct) {
       VRNjniThrowFromErrorHandle(env, error);

@@ -105,7 +105,6 @@ TEST(TLMjavaFakeJni, EveryNativeOfTheTableIsExported) {
       << #Class "." #Method;                                                                    \
   found += TESTnative("Java_com_olvenmark_tollmere_plugin_" #Class "_" #Method) ? 1 : 0;
 #include "contracts/TLMnatives.def"
-#undef TLM_NATIVE
   EXPECT_EQ(157, found);
 }
 
@@ -187,6 +186,24 @@ TEST(TLMjavaFakeJni, AnyExceptionInANativeBecomesAPluginException) {
   ASSERT_NE(nullptr, fake.pending());
   EXPECT_EQ(PACKAGE "PluginException", fake.classNameOf(fake.pending()));
   EXPECT_EQ("Unhandled exception", fake.messageOf(fake.pending()));
+  EXPECT_EQ(calls, TLMstandinJournalCount());
+  fake.clearPending();
+  native<HandleNative>("LogQuery", "TLMlogQueryRelease")(env, nullptr, query);
+  EXPECT_EQ(0, fake.openFrames());
+  EXPECT_EQ(std::vector<std::string>{}, fake.violations());
+}
+
+// A JVM that cannot lend a string's characters has said why (OutOfMemoryError): that is
+// what Java sees, not an exception of ours in its place, and the library is not called.
+TEST(TLMjavaFakeJni, TheJvmsOwnErrorStaysPendingWhenAStringCannotBeRead) {
+  TESTfakeJni& fake = environment().fake;
+  JNIEnv* env = fake.env();
+  jlong query = native<CreateNative>("LogQuery", "TLMlogQueryCreate")(env, nullptr);
+  int calls = TLMstandinJournalCount();
+  fake.faults.getStringCharsFails = true;
+  native<TextSetterNative>("LogQuery", "TLMlogQuerySetHost")(env, nullptr, query, fake.newString(u"host"));
+  fake.faults.getStringCharsFails = false;
+  EXPECT_EQ("java/lang/OutOfMemoryError", fake.classNameOf(fake.pending()));
   EXPECT_EQ(calls, TLMstandinJournalCount());
   fake.clearPending();
   native<HandleNative>("LogQuery", "TLMlogQueryRelease")(env, nullptr, query);
@@ -308,13 +325,15 @@ struct CallbackRow {
   int Calls;      // listener method calls
   int Attaches;   // attaches that worked, each to be undone by one detach
   int Described;  // Java exceptions described and cleared
+  const char* Report = nullptr;  // the line on standard error (without its end), when the row checks it
 };
 
 TEST(TLMjavaFakeJni, ACallbackFromANewThreadKeepsEveryFailureOnItsSide) {
   const CallbackRow rows[] = {
       {"the listener answers", Listener::Answers, 1, 1, 0},
       {"the listener throws", Listener::ThrowsJava, 1, 1, 1},
-      {"the listener has no such method", Listener::MissingMethod, 0, 1, 1},
+      {"the listener has no such method", Listener::MissingMethod, 0, 1, 1,
+       "tlm_java: the messageReceived event was not delivered: The listener has no such method"},
       {"the listener throws a C++ exception", Listener::ThrowsCpp, 1, 1, 0},
       {"the thread cannot be attached", Listener::AttachFails, 0, 0, 0},
       {"no frame can be pushed", Listener::FrameFails, 0, 1, 1},
@@ -355,9 +374,14 @@ TEST(TLMjavaFakeJni, ACallbackFromANewThreadKeepsEveryFailureOnItsSide) {
     fake.faults.pushLocalFrameFailsFrom = row.Behaviour == Listener::FrameFails ? 16 : -1;
     fake.faults.classesOfAChildLoader = row.Behaviour == Listener::ChildLoader;
 
+    testing::internal::CaptureStderr();
     EXPECT_EQ(1, TLMstandinFire(TLM_STANDIN_DESTINATION_MESSAGE_RECEIVED, handleOf(destination),
                                 TLM_STANDIN_NEW_THREAD, 1, 1));
+    std::string reported = testing::internal::GetCapturedStderr();
     fake.faults = TESTfakeJni::Faults();
+    if (row.Report != nullptr) {
+      EXPECT_EQ(row.Report, reported.substr(0, reported.find_first_of("\r\n")));
+    }
 
     std::string record = eventRecord(0);
     EXPECT_NE(std::string::npos, record.find(" result=0x0 ")) << record;

@@ -7,7 +7,6 @@
 #define TLM_NATIVE(Class, Method, Function, Shape, A, B) \
   extern "C" void Java_com_olvenmark_tollmere_plugin_##Class##_##Method();
 #include "contracts/TLMnatives.def"
-#undef TLM_NATIVE
 
 namespace {
 
@@ -22,7 +21,6 @@ struct Native {
 const Native Natives[] = {
 #include "contracts/TLMnatives.def"
 };
-#undef TLM_NATIVE
 
 }  // namespace
 

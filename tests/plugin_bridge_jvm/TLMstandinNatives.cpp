@@ -88,7 +88,6 @@ JNIEXPORT jobjectArray JNICALL Java_plugintest_StandIn_natives(JNIEnv* pEnv, jcl
   };
   return strings(pEnv, std::vector<std::string>(std::begin(rows), std::end(rows)));
 }
-#undef TLM_NATIVE
 
 JNIEXPORT void JNICALL Java_plugintest_StandIn_reset(JNIEnv*, jclass) { TLMstandinReset(); }
 

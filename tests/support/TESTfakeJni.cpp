@@ -260,7 +260,8 @@ jint JNICALL getVersion(JNIEnv* env) {
 jclass JNICALL findClass(JNIEnv* env, const char* name) {
   Entry e(fakeOf(env), "FindClass");
   const std::string& failure = e.fake->owner->faults.findClassFailsWith;
-  if (!failure.empty()) {
+  const std::string& only = e.fake->owner->faults.findClassFailsOnlyFor;
+  if (!failure.empty() && (only.empty() || only == name)) {
     e.fake->throwNew(failure, name);
     return nullptr;
   }

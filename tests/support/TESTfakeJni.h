@@ -108,6 +108,8 @@ public:
     bool getJavaVmFails = false;           // GetJavaVM answers JNI_ERR and gives null
     std::string findClassFailsWith;        // when set, every FindClass gives null with this error
                                            // pending (java/lang/StackOverflowError: no stack left)
+    std::string findClassFailsOnlyFor;     // when set, only FindClass of that class fails so (its
+                                           // initialiser failed, say), the JVM's own classes found
     // The test's classes come from a child class loader: FindClass on a thread other than
     // the one that made the fake (a thread with no Java frame, which a JVM searches the
     // system loader for) finds only the java/ classes.

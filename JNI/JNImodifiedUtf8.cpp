@@ -1,5 +1,5 @@
 // The modified UTF-8 check and repair for texts handed to the JVM.
-#include "hl7_bridge/VRNmodifiedUtf8.h"
+#include "JNI/JNImodifiedUtf8.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void appendUnit(COLstring& out, unsigned unit) {
 
 }  // namespace
 
-bool VRNisModifiedUtf8(const char* text) {
+bool JNIisModifiedUtf8(const char* text) {
   if (text == nullptr) return true;
   const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
   while (*at) {
@@ -61,7 +61,7 @@ bool VRNisModifiedUtf8(const char* text) {
   return true;
 }
 
-COLstring VRNmodifiedUtf8(const char* text) {
+COLstring JNImodifiedUtf8(const char* text) {
   COLstring out;
   if (text == nullptr) return out;
   const unsigned char* at = reinterpret_cast<const unsigned char*>(text);

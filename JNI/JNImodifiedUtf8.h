@@ -9,9 +9,9 @@
 
 // True when the NUL-terminated text is modified UTF-8 as JNI reads it: one to three byte
 // sequences of their shortest form (U+0000 as C0 80, surrogates as three bytes each).
-bool VRNisModifiedUtf8(const char* text);
+bool JNIisModifiedUtf8(const char* text);
 
 // The text as modified UTF-8: each valid four-byte sequence (U+10000..U+10FFFF) written as
 // its surrogate pair (two three-byte sequences), each invalid sequence replaced by U+FFFD
 // (EF BF BD); a null text gives "".
-COLstring VRNmodifiedUtf8(const char* text);
+COLstring JNImodifiedUtf8(const char* text);

@@ -1,7 +1,7 @@
 // The repair of texts for the JVM: modified UTF-8 passes byte for byte, a character beyond
 // U+FFFF in four bytes becomes its surrogate pair, everything else becomes one U+FFFD per
 // invalid sequence and never reaches NewStringUTF as it was.
-#include "hl7_bridge/VRNmodifiedUtf8.h"
+#include "JNI/JNImodifiedUtf8.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD
 
-TEST(VRNmodifiedUtf8, PassesValidTextAndReplacesEachInvalidSequence) {
+TEST(JNImodifiedUtf8, PassesValidTextAndReplacesEachInvalidSequence) {
   struct Row {
     const char* why;
     std::string in;
@@ -40,10 +40,10 @@ TEST(VRNmodifiedUtf8, PassesValidTextAndReplacesEachInvalidSequence) {
       {"bytes that never lead", "\xF8\xFF", R + R},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(row.out, std::string(VRNmodifiedUtf8(row.in.c_str()).c_str())) << row.why;
-    EXPECT_EQ(row.in == row.out, VRNisModifiedUtf8(row.in.c_str())) << row.why;
+    EXPECT_EQ(row.out, std::string(JNImodifiedUtf8(row.in.c_str()).c_str())) << row.why;
+    EXPECT_EQ(row.in == row.out, JNIisModifiedUtf8(row.in.c_str())) << row.why;
   }
-  EXPECT_EQ(std::string(), std::string(VRNmodifiedUtf8(nullptr).c_str()));
+  EXPECT_EQ(std::string(), std::string(JNImodifiedUtf8(nullptr).c_str()));
 }
 
 }  // namespace
