@@ -8,6 +8,8 @@
 
 #include "COL/COLstring.h"
 
+#include <string>
+
 // The process's current working directory.
 COLstring FILcurrentDirectory();
 // The directory of the loaded module of that name; a name of no loaded module (or "") gives
@@ -18,6 +20,9 @@ COLstring FILmoduleDirectory(const COLstring& ModuleName);
 void FILexecutableDirectory(COLstring& Directory);
 // The full path of the running executable.
 void FILexecutablePath(COLstring& Path);
+// The same path as the system keeps it, in WCHARs (UTF-16 on Windows), for a caller that
+// must see every character before the code page has turned it into another.
+std::wstring FILexecutableWidePath();
 void FILsystemDirectory(COLstring& Directory);
 void FILwindowsDirectory(COLstring& Directory);
 
