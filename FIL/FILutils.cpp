@@ -9,7 +9,6 @@
 #include "FIL/FILdirEnumerator.h"
 #include "FIL/FILerrno.h"
 #include "FIL/FILfilePath.h"
-#include "FIL/FILseparator.h"
 #include "platform/PLATwindows.h"
 
 #include <cctype>
@@ -132,23 +131,6 @@ void fillDirectory(COLstring& Directory, int firstSize, Call call, const char* f
 
 }  // namespace
 
-COLstring FILcurrentDirectory() {
-  char buffer[MAX_PATH];
-  COLstring directory;
-  if (_getcwd(buffer, MAX_PATH) != nullptr) {
-    directory = buffer;
-  } else {
-    // Linux allows current directories longer than MAX_PATH; ask for one of any length.
-    char* whole = _getcwd(nullptr, 0);
-    if (whole == nullptr)
-      throw COLerror("Unable to get the current working directory", COL_ERROR_PRECONDITION);
-    directory = whole;
-    free(whole);
-  }
-  FILaddTrailingSlash(directory);
-  return directory;
-}
-
 COLstring FILmoduleDirectory(const COLstring& ModuleName) {
   COLstring directory = modulePath(GetModuleHandleA(ModuleName.c_str()), "GetModuleFileName failed", 222).directory;
   FILaddTrailingSlash(directory);
@@ -180,24 +162,6 @@ void FILsystemDirectory(COLstring& Directory) {
 
 void FILwindowsDirectory(COLstring& Directory) {
   fillDirectory(Directory, 0, GetWindowsDirectoryA, "GetWindowsDirectory failed.", 655);
-}
-
-void FILaddTrailingSlash(COLstring& Path) {
-  if (!FILendsInSeparator(Path.c_str(), Path.size())) Path.append(1, '\\');
-}
-
-void FILremoveTrailingSlash(COLstring& Path) {
-  if (Path.size() >= 2 && FILendsInSeparator(Path.c_str(), Path.size())) Path.resize(Path.size() - 1);
-}
-
-void FILremoveLeadingSlash(COLstring& Path) {
-  if (Path.size() > 0 && Path.c_str()[0] == '\\') Path.erase_front(1);
-}
-
-void FILconvertSlashes(COLstring& Path) {
-  char* text = Path.data();
-  for (int i = 0; i < Path.size(); ++i)
-    if (text[i] == '/') text[i] = '\\';
 }
 
 bool FILexists(const COLstring& Path) { return _access(Path.c_str(), 0) == 0; }
