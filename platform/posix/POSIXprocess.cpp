@@ -162,10 +162,19 @@ DWORD moduleWindowsPath(HMODULE module, std::string& path) {
   return ERROR_SUCCESS;
 }
 
-// Win32's rule for a module path handed to a buffer of size characters: when it does not
-// fit with its NUL, it is cut to size - 1 characters and a NUL, and the answer is size.
-template <class Character>
-DWORD copyModulePath(const std::basic_string<Character>& path, Character* buffer, DWORD size) {
+// The module's path in the caller's form, handed to a buffer of size characters by
+// Win32's rule: when it does not fit with its NUL, it is cut to size - 1 characters and a
+// NUL, and the answer is size.
+template <class Character, class Form>
+DWORD moduleFileName(HMODULE module, Character* buffer, DWORD size, Form form) {
+  std::string windows;
+  DWORD error = moduleWindowsPath(module, windows);
+  if (error == ERROR_SUCCESS && buffer == nullptr && size > 0) error = ERROR_INVALID_PARAMETER;
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return 0;
+  }
+  const std::basic_string<Character> path = form(windows);
   if (path.size() < size) {
     std::copy(path.c_str(), path.c_str() + path.size() + 1, buffer);
     return static_cast<DWORD>(path.size());
@@ -180,29 +189,17 @@ DWORD copyModulePath(const std::basic_string<Character>& path, Character* buffer
 }  // namespace
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
-  std::string path;
-  DWORD error = moduleWindowsPath(module, path);
-  if (error == ERROR_SUCCESS && buffer == nullptr && size > 0) error = ERROR_INVALID_PARAMETER;
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return 0;
-  }
-  return copyModulePath(path, buffer, size);
+  return moduleFileName(module, buffer, size, [](const std::string& path) { return path; });
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
-  std::string path;
-  DWORD error = moduleWindowsPath(module, path);
-  if (error == ERROR_SUCCESS && buffer == nullptr && size > 0) error = ERROR_INVALID_PARAMETER;
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
-    return 0;
-  }
   // As long as the system's own path: whatever its length, it is decoded whole.
-  std::wstring wide(path.size() + 1, L'\0');
-  int count = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-  wide.resize(count > 0 ? static_cast<size_t>(count) - 1 : 0);
-  return copyModulePath(wide, buffer, size);
+  return moduleFileName(module, buffer, size, [](const std::string& path) {
+    std::wstring wide(path.size() + 1, L'\0');
+    int count = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(count > 0 ? static_cast<size_t>(count) - 1 : 0);
+    return wide;
+  });
 }
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
