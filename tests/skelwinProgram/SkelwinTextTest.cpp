@@ -19,6 +19,24 @@ namespace {
 
 TEST_CHILD_ROLE(SkelwinInTheSystemCodePage) { return runSkelwin(TESTchildArgumentCount(), TESTchildArguments()); }
 
+// The lines of a program's error stream that are its own: a sanitizer's runtime, in a
+// sanitizer build, writes lines of its own there ("==<pid>==WARNING: ..." where it cannot
+// read a program path beyond PATH_MAX).
+std::string ownLines(const std::string& err) {
+  std::string own;
+  for (size_t start = 0; start < err.size();) {
+    size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(start, end - start);
+    const size_t mark = line.find("==", 2);
+    const bool runtime = line.compare(0, 2, "==") == 0 && mark != std::string::npos && mark > 2 &&
+                         line.find_first_not_of("0123456789", 2) == mark;
+    if (!runtime) own += line;
+    start = end;
+  }
+  return own;
+}
+
 struct TextCase {
   const char* why;
   std::vector<std::string> arguments;  // in UTF-8
@@ -48,7 +66,7 @@ protected:
       EXPECT_EQ(run.out.find("Adding path:"), std::string::npos) << c.why << ": " << run.out;
       EXPECT_EQ(run.out.find("Removing path:"), std::string::npos) << c.why << ": " << run.out;
     } else {
-      EXPECT_EQ(run.err, "") << c.why;
+      EXPECT_EQ(ownLines(run.err), "") << c.why;
     }
     EXPECT_EQ(storedText(SKELuser), c.userAfter) << c.why;
     EXPECT_EQ(storedText(SKELmachine), c.machineAfter) << c.why;
