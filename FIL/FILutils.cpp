@@ -97,7 +97,7 @@ struct ModulePath {
 // UTF-8 (a Linux name may hold any byte) as U+FFFD, and only its ANSI call keeps the
 // name's bytes; there the ANSI path differs from the converted one and is taken, cut at
 // its last backslash, which in UTF-8 is never part of another character. On Windows the
-// ANSI path is made from the UTF-16 one and never differs.
+// ANSI path is the UTF-16 one in the code page.
 ModulePath modulePath(HMODULE Module, const char* failure, int line) {
   const std::wstring wide = wideModulePath(Module, failure, line);
   const size_t cut = wide.rfind(L'\\');
