@@ -8,8 +8,7 @@
 #include "COL/COLostream.h"
 #include "COL/COLsimpleBuffer.h"
 #include "COL/COLvector.h"
-#include "FIL/FILseparator.h"
-#include "FIL/FILutils.h"
+#include "FIL/FILpathText.h"
 
 #include <cstring>
 #include <memory>

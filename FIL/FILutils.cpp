@@ -9,7 +9,6 @@
 #include "FIL/FILdirEnumerator.h"
 #include "FIL/FILerrno.h"
 #include "FIL/FILfilePath.h"
-#include "FIL/FILseparator.h"
 #include "platform/PLATwindows.h"
 
 #include <cctype>
@@ -25,12 +24,51 @@ namespace {
 const char* const Source = "FILutils";
 
 // Beyond this a module path is no path (Windows' longest is 32767 characters).
-const int LongestModulePath = 1 << 20;
+const DWORD LongestModulePath = 1 << 20;
 
-// The whole path of a module, asked for with a buffer of firstSize characters and then
-// larger ones: GetModuleFileNameA cuts a path that does not fit and answers the buffer's
-// size, and a directory taken from a cut path would be the wrong one.
-COLstring modulePath(HMODULE Module, int firstSize, const char* failure, int line) {
+// A module's path as the system keeps it, in WCHARs, whole: GetModuleFileNameW cuts a
+// path that does not fit its buffer and answers the buffer's size, so the buffer grows
+// until the answer is shorter. (The ANSI call cannot be asked that way: it may cut a path
+// in the middle of a character and answer less than the buffer's size, as if whole.)
+bool wideModulePath(HMODULE Module, std::wstring& Path) {
+  for (DWORD size = MAX_PATH;; size *= 2) {
+    Path.assign(size, L'\0');
+    DWORD length = GetModuleFileNameW(Module, &Path[0], size);
+    if (length == 0) return false;
+    if (length < size) {
+      Path.resize(length);
+      return true;
+    }
+    if (size >= LongestModulePath) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return false;
+    }
+  }
+}
+
+std::wstring wideModulePath(HMODULE Module, const char* failure, int line) {
+  std::wstring path;
+  if (!wideModulePath(Module, path)) COLraiseWindowsError(COLlastError(), failure, line, Source);
+  return path;
+}
+
+// UTF-16 text in the code page, as the ANSI calls give it: a character that the code page
+// lacks becomes its best fit or "?".
+COLstring codePageText(const WCHAR* Text, size_t Length, const char* failure, int line) {
+  if (Length == 0) return COLstring();
+  const int units = static_cast<int>(Length);
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, Text, units, nullptr, 0, nullptr, nullptr);
+  COLstring text;
+  if (bytes > 0) {
+    text.assign(bytes, '\0');
+    if (WideCharToMultiByte(CP_ACP, 0, Text, units, text.data(), bytes, nullptr, nullptr) == bytes) return text;
+  }
+  COLraiseWindowsError(COLlastError(), failure, line, Source);
+}
+
+// The ANSI call's own answer, asked with a buffer of firstSize characters and then larger
+// ones.
+COLstring ansiModulePath(HMODULE Module, int firstSize, const char* failure, int line) {
   COLstring path;
   for (int size = firstSize;; size *= 2) {
     path.assign(size, '\0');
@@ -40,45 +78,40 @@ COLstring modulePath(HMODULE Module, int firstSize, const char* failure, int lin
       path.resize(static_cast<int>(length));
       return path;
     }
-    if (size >= LongestModulePath)
+    if (static_cast<DWORD>(size) >= LongestModulePath)
       COLraiseWindowsError(ERROR_INSUFFICIENT_BUFFER, failure, line, Source);
   }
 }
 
-// A module's file name with the backslash before it, in the code page, from its path in
-// UTF-16, where no backslash is part of another character; "" when it cannot be told.
-COLstring separatorAndName(HMODULE Module) {
-  std::wstring path(32768, L'\0');
-  DWORD length = GetModuleFileNameW(Module, &path[0], static_cast<DWORD>(path.size()));
-  if (length == 0 || length >= path.size()) return COLstring();
-  path.resize(length);
-  const size_t cut = path.rfind(L'\\');
-  if (cut == std::wstring::npos) return COLstring();
-  const int units = static_cast<int>(path.size() - cut);
-  int bytes = WideCharToMultiByte(CP_ACP, 0, path.data() + cut, units, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return COLstring();
-  COLstring name(bytes, '\0');
-  if (WideCharToMultiByte(CP_ACP, 0, path.data() + cut, units, name.data(), bytes, nullptr, nullptr) != bytes)
-    return COLstring();
-  return name;
-}
+// A module's full path in the code page and its directory: the text before the backslash
+// that ends the directory, "" when there is none from position 1 on.
+struct ModulePath {
+  COLstring path;
+  COLstring directory;
+};
 
-// The directory of a module's path: the text before the backslash that ends it, from
-// position 1 on; "" when there is none. The path in the code page cannot always tell
-// which backslash that is, since the code page's best fit turns some characters of a
-// name into one (U+FF3C in code page 1252, the yen sign in 932): when the path ends in
-// the module's name as the code page gives it, the directory is what lies before that.
-// Otherwise (natively, a name that is no UTF-8, which the layer's UTF-16 path cannot
-// keep, or a path too long for that call) it is the text before the last backslash that
-// is a character of its own.
-COLstring directoryOf(HMODULE Module, const COLstring& path) {
-  const char* text = path.c_str();
-  const COLstring name = separatorAndName(Module);
-  const int before = path.size() - name.size();
-  if (name.size() > 0 && before >= 0 && memcmp(text + before, name.c_str(), static_cast<size_t>(name.size())) == 0)
-    return before >= 1 ? COLstring(text, before) : COLstring();
-  const char* last = FILfindLastSeparator(text, text + path.size());
-  return last > text && last < text + path.size() ? COLstring(text, static_cast<int>(last - text)) : COLstring();
+// Both come from the path in UTF-16, where no unit of another character is a backslash,
+// turned into the code page once: so the directory ends where the system's own does,
+// whatever the code page makes of the characters around it (a second byte 0x5C, a best
+// fit that is a backslash). Natively the layer's UTF-16 path shows a byte that is no
+// UTF-8 (a Linux name may hold any byte) as U+FFFD, and only its ANSI call keeps the
+// name's bytes; there the ANSI path differs from the converted one and is taken, cut at
+// its last backslash, which in UTF-8 is never part of another character. On Windows the
+// ANSI path is the UTF-16 one in the code page.
+ModulePath modulePath(HMODULE Module, const char* failure, int line) {
+  const std::wstring wide = wideModulePath(Module, failure, line);
+  const size_t cut = wide.rfind(L'\\');
+  ModulePath module{codePageText(wide.data(), wide.size(), failure, line),
+                    codePageText(wide.data(), cut == std::wstring::npos ? 0 : cut, failure, line)};
+  const COLstring ansi = ansiModulePath(Module, module.path.size() + 1, failure, line);
+  if (ansi != module.path) {
+    module.path = ansi;
+    const char* text = ansi.c_str();
+    const char* last = FILfindLastSeparator(text, text + ansi.size());
+    module.directory = last > text && last < text + ansi.size() ? COLstring(text, static_cast<int>(last - text))
+                                                                 : COLstring();
+  }
+  return module;
 }
 
 // Fills the string from a call that answers the length it wrote, or the size it needs
@@ -98,33 +131,14 @@ void fillDirectory(COLstring& Directory, int firstSize, Call call, const char* f
 
 }  // namespace
 
-COLstring FILcurrentDirectory() {
-  char buffer[MAX_PATH];
-  COLstring directory;
-  if (_getcwd(buffer, MAX_PATH) != nullptr) {
-    directory = buffer;
-  } else {
-    // Linux allows current directories longer than MAX_PATH; ask for one of any length.
-    char* whole = _getcwd(nullptr, 0);
-    if (whole == nullptr)
-      throw COLerror("Unable to get the current working directory", COL_ERROR_PRECONDITION);
-    directory = whole;
-    free(whole);
-  }
-  FILaddTrailingSlash(directory);
-  return directory;
-}
-
 COLstring FILmoduleDirectory(const COLstring& ModuleName) {
-  HMODULE module = GetModuleHandleA(ModuleName.c_str());
-  COLstring directory = directoryOf(module, modulePath(module, MAX_PATH, "GetModuleFileName failed", 222));
+  COLstring directory = modulePath(GetModuleHandleA(ModuleName.c_str()), "GetModuleFileName failed", 222).directory;
   FILaddTrailingSlash(directory);
   return directory;
 }
 
 void FILexecutableDirectory(COLstring& Directory) {
-  HMODULE module = GetModuleHandleA(nullptr);
-  Directory = directoryOf(module, modulePath(module, MAX_PATH, "GetModuleFileName failed.", 586));
+  Directory = modulePath(GetModuleHandleA(nullptr), "GetModuleFileName failed.", 586).directory;
 }
 
 void FILexecutablePath(COLstring& Path) {
@@ -132,7 +146,14 @@ void FILexecutablePath(COLstring& Path) {
   HMODULE module = GetModuleHandleA(nullptr);
   if (module == nullptr)
     COLraiseWindowsError(COLlastError(), "GetModuleHandle failed.", 615, Source);
-  Path = modulePath(module, 256, "GetModuleFileName failed.", 620);
+  Path = modulePath(module, "GetModuleFileName failed.", 620).path;
+}
+
+std::wstring FILexecutableWidePath() {
+  HMODULE module = GetModuleHandleA(nullptr);
+  if (module == nullptr)
+    COLraiseWindowsError(COLlastError(), "GetModuleHandle failed.", 615, Source);
+  return wideModulePath(module, "GetModuleFileName failed.", 620);
 }
 
 void FILsystemDirectory(COLstring& Directory) {
@@ -141,24 +162,6 @@ void FILsystemDirectory(COLstring& Directory) {
 
 void FILwindowsDirectory(COLstring& Directory) {
   fillDirectory(Directory, 0, GetWindowsDirectoryA, "GetWindowsDirectory failed.", 655);
-}
-
-void FILaddTrailingSlash(COLstring& Path) {
-  if (!FILendsInSeparator(Path.c_str(), Path.size())) Path.append(1, '\\');
-}
-
-void FILremoveTrailingSlash(COLstring& Path) {
-  if (Path.size() >= 2 && FILendsInSeparator(Path.c_str(), Path.size())) Path.resize(Path.size() - 1);
-}
-
-void FILremoveLeadingSlash(COLstring& Path) {
-  if (Path.size() > 0 && Path.c_str()[0] == '\\') Path.erase_front(1);
-}
-
-void FILconvertSlashes(COLstring& Path) {
-  char* text = Path.data();
-  for (int i = 0; i < Path.size(); ++i)
-    if (text[i] == '/') text[i] = '\\';
 }
 
 bool FILexists(const COLstring& Path) { return _access(Path.c_str(), 0) == 0; }

@@ -1,15 +1,17 @@
-// The file library's free functions. These tell directories: the current one, the running
-// executable's and a loaded module's, and the Windows system and Windows directories; and
-// the four separator functions that the rest of the library builds paths with. Paths are
-// COLstring values of ANSI text with the backslash as separator; every directory returned
-// ends in a backslash, except that of FILexecutableDirectory. A failed Windows call raises
-// the COLerror of COLraiseWindowsError with GetLastError as its code.
+// The file library's free functions. These tell directories: the running executable's and
+// a loaded module's, and the Windows system and Windows directories (the current one and
+// the four separator functions, which the path parser needs too, are FILpathText's and
+// come with this header). Paths are COLstring values of ANSI text with the backslash as
+// separator; every directory returned ends in a backslash, except that of
+// FILexecutableDirectory. A failed Windows call raises the COLerror of
+// COLraiseWindowsError with GetLastError as its code.
 #pragma once
 
 #include "COL/COLstring.h"
+#include "FIL/FILpathText.h"
 
-// The process's current working directory.
-COLstring FILcurrentDirectory();
+#include <string>
+
 // The directory of the loaded module of that name; a name of no loaded module (or "") gives
 // the running executable's directory.
 COLstring FILmoduleDirectory(const COLstring& ModuleName);
@@ -18,18 +20,11 @@ COLstring FILmoduleDirectory(const COLstring& ModuleName);
 void FILexecutableDirectory(COLstring& Directory);
 // The full path of the running executable.
 void FILexecutablePath(COLstring& Path);
+// The same path as the system keeps it, in WCHARs (UTF-16 on Windows), for a caller that
+// must see every character before the code page has turned it into another.
+std::wstring FILexecutableWidePath();
 void FILsystemDirectory(COLstring& Directory);
 void FILwindowsDirectory(COLstring& Directory);
-
-// Only the backslash counts as a separator here; a "/" is an ordinary character.
-// Appends a backslash when the text is empty or does not end in one.
-void FILaddTrailingSlash(COLstring& Path);
-// Drops a final backslash of a text of at least two characters ("\" stays).
-void FILremoveTrailingSlash(COLstring& Path);
-// Drops a first backslash.
-void FILremoveLeadingSlash(COLstring& Path);
-// Turns every "/" into a backslash.
-void FILconvertSlashes(COLstring& Path);
 
 // Tests and creation of directories. A failed runtime call raises a COLerror whose text is
 // the action with the path, one blank, the runtime's text for errno and "."; its code is

@@ -12,13 +12,17 @@ const DWORD NameBufferLength = 1024;
 // A name in WCHARs as the ANSI calls turn it from the process's code page, so that the
 // wide calls find the value that they find: byte by byte it would miss every name beyond
 // ASCII (a UTF-8 "Päth", 0x80 for the euro sign in code page 1252, any double-byte name).
+// Only text of the code page has a wide form that names that value: where the bytes are
+// none (a lead byte without its second byte, natively bytes that are no UTF-8), the ANSI
+// calls make of them a character that no wide name can hold (U+0000 for that lead byte),
+// and the code page's stand-in (U+30FB in 932, U+FFFD) would name another value.
 bool wideName(const COLstring& Name, std::wstring& Wide) {
   Wide.clear();
   if (Name.size() == 0) return true;
-  int Length = MultiByteToWideChar(CP_ACP, 0, Name.c_str(), Name.size(), nullptr, 0);
+  int Length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, Name.c_str(), Name.size(), nullptr, 0);
   if (Length <= 0) return false;
   Wide.assign(static_cast<size_t>(Length), L'\0');
-  return MultiByteToWideChar(CP_ACP, 0, Name.c_str(), Name.size(), &Wide[0], Length) == Length;
+  return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, Name.c_str(), Name.size(), &Wide[0], Length) == Length;
 }
 
 }  // namespace

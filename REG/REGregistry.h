@@ -35,9 +35,10 @@ public:
   // Windows), for a caller that must see every unit, a lone surrogate too, before the code
   // page has turned it into something else. The name is turned from the code page as the
   // ANSI calls turn it, so this finds the value that getString finds: false, and Text
-  // empty, where getString would give the default. (Natively the layer's ANSI calls take
-  // a name's bytes as they are: a name that is no UTF-8, which only they can store, has no
-  // wide form that names it.)
+  // empty, where getString would give the default. A name that is no text of the code
+  // page has no wide form that names the value getString finds, and gives false too: one
+  // that ends in a lead byte without its second byte ("Caf\xE9" in code page 932), and
+  // natively one that is no UTF-8 (the layer's ANSI calls take a name's bytes as they are).
   bool getWideString(const COLstring& Name, std::wstring& Text, int* pType = nullptr);
   // Writes the text with its NUL as a value of the given type. Returns 0.
   int setString(const COLstring& Name, const COLstring& Value, int Type);

@@ -2,6 +2,7 @@
 // the same text.
 #include "skelwin/SKELtext.h"
 
+#include "FIL/FILutils.h"
 #include "REG/REGregistry.h"
 #include "platform/PLATwindows.h"
 
@@ -90,12 +91,9 @@ SKELtextFate SKELargumentsFate() {
 }
 
 SKELtextFate SKELexecutableDirectoryFate(const COLstring& Directory) {
-  std::wstring Path(32768, L'\0');
-  DWORD Length = GetModuleFileNameW(nullptr, &Path[0], static_cast<DWORD>(Path.size()));
-  if (Length == 0 || Length >= Path.size()) return SKELbeyondCodePage;
+  std::wstring Path = FILexecutableWidePath();
   // No UTF-16 unit of another character is a backslash. A backslash at the very start
   // ends no directory, as in FILexecutableDirectory.
-  Path.resize(Length);
   const size_t Cut = Path.rfind(L'\\');
   Path.resize(Cut == std::wstring::npos || Cut == 0 ? 0 : Cut);
   if (!wellFormed(Path.data(), Path.size())) return SKELnotWellFormed;

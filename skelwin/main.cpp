@@ -78,6 +78,19 @@ void refuseTextThatDoesNotComeThrough(bool DirectoryGiven, const COLstring& Dire
   throw COLerror(Text.string(), COL_ERROR_PRECONDITION);
 }
 
+// The directory that holds the program. When the system cannot tell it (natively, a
+// directory whose Linux name holds a backslash has no Windows form that names it), the
+// run changes nothing and says why.
+void ownDirectory(COLstring& Directory) {
+  try {
+    FILexecutableDirectory(Directory);
+  } catch (const COLerror& Error) {
+    COLostreamString Text;
+    Text << "PATH not changed: the program's own directory cannot be told: " << Error.description();
+    throw COLerror(Text.string(), Error.code());
+  }
+}
+
 void rebuildFrom(COLstring& List, const COLstring& Piece) {
   if (Piece.is_null()) return;
   if (!List.is_null()) List += PATH_SEPARATOR;
@@ -116,11 +129,9 @@ int runGuarded(int argc, char** argv) {
 
   bool ShowFlag = Parser.isFlagPresent("show");
   bool RemoveFlag = Parser.isFlagPresent("remove");
+  const bool DirectoryGiven = Parser.isFlagPresent("path");
   COLstring Directory;
-  if (Parser.isFlagPresent("path"))
-    Directory = Parser.flagValue("path");
-  else
-    FILexecutableDirectory(Directory);
+  if (DirectoryGiven) Directory = Parser.flagValue("path");
 
   // A run that may write holds the lock from reading the values to writing one back.
   SKELpathLock Lock;
@@ -138,11 +149,14 @@ int runGuarded(int argc, char** argv) {
     return 0;
   }
 
+  // Only a run that adds or removes needs the program's own directory.
+  if (!DirectoryGiven) ownDirectory(Directory);
+
   bool SystemFlag = Parser.isFlagPresent("system");
   bool UserFlag = Parser.isFlagPresent("user");
   const char* Label = SystemFlag ? "System" : "User";
   HKEY ChosenRoot = SystemFlag == UserFlag ? nullptr : SystemFlag ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-  refuseTextThatDoesNotComeThrough(Parser.isFlagPresent("path"), Directory, ChosenRoot,
+  refuseTextThatDoesNotComeThrough(DirectoryGiven, Directory, ChosenRoot,
                                    SystemFlag ? SYSTEM_ENVIRONMENT_KEY : USER_ENVIRONMENT_KEY, Label);
 
   COLstandardOutput << (RemoveFlag ? "Removing path: " : "Adding path: ") << Directory << newline << newline;

@@ -3,9 +3,11 @@
 #include "platform/PLATwindows.h"
 #include "platform/posix/POSIXpath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -33,11 +35,36 @@ struct Module {
   std::string path;  // POSIX
 };
 
-bool executablePath(std::string& path) {
+// The path of the file mapped at the address, from /proc/self/maps, which the kernel
+// writes whole at any length.
+bool mappedPath(uintptr_t address, std::string& path) {
+  FILE* maps = fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return false;
+  char* line = nullptr;
+  size_t capacity = 0;
+  bool found = false;
+  while (getline(&line, &capacity, maps) > 0) {
+    unsigned long long start = 0, end = 0;
+    int name = 0;
+    if (sscanf(line, "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &name) < 2 || name == 0) continue;
+    if (address < start || address >= end) continue;
+    path = line + name;
+    if (!path.empty() && path.back() == '\n') path.pop_back();
+    found = !path.empty() && path[0] == '/';
+    break;
+  }
+  free(line);
+  fclose(maps);
+  return found;
+}
+
+// The program's own path. readlink gives it up to a page (4,095 characters); a longer one
+// comes from the mapping of the program's first segment, at address.
+bool executablePath(uintptr_t address, std::string& path) {
   std::vector<char> buffer(PATH_MAX);
   for (;;) {
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0) return false;
+    if (length < 0) return errno == ENAMETOOLONG && mappedPath(address, path);
     if (static_cast<size_t>(length) < buffer.size()) {
       path.assign(buffer.data(), static_cast<size_t>(length));
       return true;
@@ -57,7 +84,7 @@ int addModule(struct dl_phdr_info* info, size_t, void* data) {
   std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
   if (modules.empty()) {
     // The first object is always the program itself, which the loader leaves unnamed.
-    if (!executablePath(path)) path = "";
+    if (!executablePath(lowest, path)) path = "";
   } else if (path.find('/') == std::string::npos) {
     return 0;  // the kernel's vDSO, which has no file
   }
@@ -115,7 +142,12 @@ HMODULE GetModuleHandleA(LPCSTR name) {
   return nullptr;
 }
 
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+namespace {
+
+// The Windows form of a loaded module's path, or the error that Windows would give. A
+// POSIX name may hold a backslash, which the Windows form would read as a separator: such
+// a path names another file there (/tmp/a\b/x would be Z:\tmp\a\b\x), so it is refused.
+DWORD moduleWindowsPath(HMODULE module, std::string& path) {
   std::vector<Module> modules = loadedModules();
   const Module* found = nullptr;
   for (const Module& candidate : modules) {
@@ -124,46 +156,50 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
       break;
     }
   }
-  if (found == nullptr || found->path.empty()) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
+  if (found == nullptr || found->path.empty()) return ERROR_MOD_NOT_FOUND;
+  if (found->path.find('\\') != std::string::npos) return ERROR_INVALID_NAME;
+  path = POSIXpathToWindows(found->path);
+  return ERROR_SUCCESS;
+}
+
+// The module's path in the caller's form, handed to a buffer of size characters by
+// Win32's rule: when it does not fit with its NUL, it is cut to size - 1 characters and a
+// NUL, and the answer is size.
+template <class Character, class Form>
+DWORD moduleFileName(HMODULE module, Character* buffer, DWORD size, Form form) {
+  std::string windows;
+  DWORD error = moduleWindowsPath(module, windows);
+  if (error == ERROR_SUCCESS && buffer == nullptr && size > 0) error = ERROR_INVALID_PARAMETER;
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
     return 0;
   }
-  if (buffer == nullptr && size > 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::string path = POSIXpathToWindows(found->path);
+  const std::basic_string<Character> path = form(windows);
   if (path.size() < size) {
-    memcpy(buffer, path.c_str(), path.size() + 1);
+    std::copy(path.c_str(), path.c_str() + path.size() + 1, buffer);
     return static_cast<DWORD>(path.size());
   }
   SetLastError(ERROR_INSUFFICIENT_BUFFER);
   if (size == 0) return 0;
-  memcpy(buffer, path.data(), size - 1);
-  buffer[size - 1] = '\0';
+  std::copy(path.data(), path.data() + size - 1, buffer);
+  buffer[size - 1] = Character();
   return size;
 }
 
+}  // namespace
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  return moduleFileName(module, buffer, size, [](const std::string& path) { return path; });
+}
+
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
-  char path[4096];
-  DWORD length = GetModuleFileNameA(module, path, sizeof path);
-  if (length == 0 || length >= sizeof path - 1) return 0;
-  std::wstring wide(length + 1, L'\0');
-  int count = MultiByteToWideChar(CP_UTF8, 0, path, -1, &wide[0], static_cast<int>(wide.size()));
-  wide.resize(count > 0 ? static_cast<size_t>(count) - 1 : 0);
-  if (buffer == nullptr && size > 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (wide.size() < size) {
-    wmemcpy(buffer, wide.c_str(), wide.size() + 1);
-    return static_cast<DWORD>(wide.size());
-  }
-  SetLastError(ERROR_INSUFFICIENT_BUFFER);
-  if (size == 0) return 0;
-  wmemcpy(buffer, wide.data(), size - 1);
-  buffer[size - 1] = L'\0';
-  return size;
+  // As long as the system's own path: whatever its length, it is decoded whole.
+  return moduleFileName(module, buffer, size, [](const std::string& path) {
+    std::wstring wide(path.size() + 1, L'\0');
+    int count = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(count > 0 ? static_cast<size_t>(count) - 1 : 0);
+    return wide;
+  });
 }
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {

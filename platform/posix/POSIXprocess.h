@@ -26,9 +26,12 @@ HMODULE GetModuleHandleA(LPCSTR name);
 BOOL GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* module);
 // The full path of the module. A buffer too small gets the path cut to size - 1
 // characters and a NUL, and the answer is size with ERROR_INSUFFICIENT_BUFFER (0 for a
-// size of 0); a handle that is no loaded module gives 0 and ERROR_MOD_NOT_FOUND.
+// size of 0); a handle that is no loaded module gives 0 and ERROR_MOD_NOT_FOUND. A module
+// whose POSIX path holds a backslash in a name gives 0 and ERROR_INVALID_NAME: in the
+// Windows form that backslash would separate, and the path would name another file.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
-// The same path decoded from UTF-8, the size and the answer counted in WCHARs.
+// The same path decoded from UTF-8, whatever its length, the size and the answer counted
+// in WCHARs.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
 // Loading a module at run time, over the dynamic loader. The handle is the module's base,

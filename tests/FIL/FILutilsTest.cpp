@@ -181,18 +181,27 @@ TEST(FILslashes, ASecondByteLikeABackslashIsNoSeparator) {
 // code page may show as a backslash: a second byte 0x5C (ソ and 表 in code page 932), or
 // one whose best fit in the code page is a backslash (U+FF3C in 1252, the yen sign in
 // 932). The directory is the text before the name all the same, and a module's has a
-// backslash behind it. A row whose directory this code page cannot hold is skipped.
+// backslash behind it, also where the path has more bytes in the code page than a first
+// buffer holds. A row whose directory this code page cannot hold is skipped.
 TEST(FILdirectories, ANameWithACharacterLikeABackslashStartsAfterTheDirectory) {
   struct Case {
-    const char* folder;  // in UTF-8
+    std::string folder;  // in UTF-8
     const char* name;
     bool onlyNatively;  // a Linux name that is no UTF-8, which no UTF-16 path can keep
   };
+  // A path that Windows starts (below 260 characters) but longer than 259 bytes in code
+  // page 932: a first buffer of 260 bytes ends inside a character, at one place or the
+  // other of the two rows.
+  std::string soso;
+  for (int i = 0; i < 40; ++i) soso += u8"ソ";
+  const std::string longFolder = soso + "\\" + soso + "\\" + soso + "\\" + soso;
   const Case cases[] = {{"jp", u8"ソフト.exe", false},
                         {u8"表", u8"表.exe", false},
                         {"wide", u8"a＼b.exe", false},
                         {"yen", u8"a¥b.exe", false},
-                        {"bytes", "a\xFF.exe", true}};
+                        {"bytes", "a\xFF.exe", true},
+                        {longFolder, u8"ソフト.exe", false},
+                        {"x" + longFolder, u8"ソフト.exe", false}};
   int held = 0;
   for (const Case& c : cases) {
     if (c.onlyNatively && TESTwindowsBuild) continue;

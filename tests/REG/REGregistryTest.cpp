@@ -143,6 +143,36 @@ TEST_F(REGregistryTest, WideStringsAreFoundWhereStringsAre) {
   }
 }
 
+// A name whose last byte starts a character that never comes ("Caf" and a lead byte of
+// code page 932; natively a byte that starts no UTF-8) is no text of the code page. The
+// ANSI calls turn that byte into a character that no wide call can name (U+0000 in 932),
+// while a plain conversion turns it into the code page's stand-in (U+30FB in 932, U+FFFD
+// natively): a wide name made that way would find another value. The test
+// REGtestsJapanese runs this one under Wine in code page 932.
+TEST_F(REGregistryTest, ANameThatIsNoTextOfTheCodePageFindsNoOtherValue) {
+  std::string name;
+  for (int byte = 0x80; byte <= 0xFF && name.empty(); ++byte) {
+    const std::string candidate = "Caf" + std::string(1, static_cast<char>(byte));
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, candidate.data(), 4, nullptr, 0) == 0) name = candidate;
+  }
+  if (name.empty()) GTEST_SKIP() << "every byte is a character of code page " << GetACP();
+  WCHAR standIn[8] = {};
+  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, name.data(), 4, standIn, 8), 4);
+  const std::wstring other = TESTwideOfUtf8("another value");
+  ASSERT_EQ(RegSetValueExW(key_, standIn, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()),
+                           static_cast<DWORD>((other.size() + 1) * sizeof(WCHAR))),
+            ERROR_SUCCESS);
+  put(name.c_str(), REG_SZ, bytes("its own\0", 8));
+  REGregistry registry(HKEY_CURRENT_USER);
+  registry.setKey(path());
+  EXPECT_EQ(TESTtext(registry.getString(name.c_str(), "default")), "its own");
+  std::wstring text = L"left over";
+  int type = 77;
+  EXPECT_FALSE(registry.getWideString(name.c_str(), text, &type)) << TESTutf8OfWide(text);
+  EXPECT_EQ(TESTutf8OfWide(text), "");
+  EXPECT_EQ(type, 77);
+}
+
 TEST_F(REGregistryTest, StringsAreWrittenWithTheirNulAndTheCallersType) {
   REGregistry registry(HKEY_CURRENT_USER);
   registry.setKey(path());

@@ -9,6 +9,7 @@
 #include "tests/support/TESTchild.h"
 #include "tests/support/TESTprocess.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,6 +18,24 @@
 namespace {
 
 TEST_CHILD_ROLE(SkelwinInTheSystemCodePage) { return runSkelwin(TESTchildArgumentCount(), TESTchildArguments()); }
+
+// The lines of a program's error stream that are its own: a sanitizer's runtime, in a
+// sanitizer build, writes lines of its own there ("==<pid>==WARNING: ..." where it cannot
+// read a program path beyond PATH_MAX).
+std::string ownLines(const std::string& err) {
+  std::string own;
+  for (size_t start = 0; start < err.size();) {
+    size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(start, end - start);
+    const size_t mark = line.find("==", 2);
+    const bool runtime = line.compare(0, 2, "==") == 0 && mark != std::string::npos && mark > 2 &&
+                         line.find_first_not_of("0123456789", 2) == mark;
+    if (!runtime) own += line;
+    start = end;
+  }
+  return own;
+}
 
 struct TextCase {
   const char* why;
@@ -47,7 +66,7 @@ protected:
       EXPECT_EQ(run.out.find("Adding path:"), std::string::npos) << c.why << ": " << run.out;
       EXPECT_EQ(run.out.find("Removing path:"), std::string::npos) << c.why << ": " << run.out;
     } else {
-      EXPECT_EQ(run.err, "") << c.why;
+      EXPECT_EQ(ownLines(run.err), "") << c.why;
     }
     EXPECT_EQ(storedText(SKELuser), c.userAfter) << c.why;
     EXPECT_EQ(storedText(SKELmachine), c.machineAfter) << c.why;
@@ -267,6 +286,101 @@ TEST_F(SkelwinText, TheProgramsOwnDirectoryIsTheOneBeforeItsName) {
     if (c.remove) arguments.push_back("--remove");
     check({c.why, arguments, before, plain, added ? 0 : 1, after, plain}, copy, "SkelwinInTheSystemCodePage",
           added ? nullptr : "PATH not changed: the program's own directory holds");
+  }
+}
+
+// A directory of the given character below the base, of length or length + 1 characters,
+// in components of at most 40 characters.
+std::string longDirectory(const std::string& base, const std::string& character, size_t length) {
+  const size_t unit = TESTwideOfUtf8(character).size();
+  std::string directory = base;
+  size_t characters = TESTwideOfUtf8(base).size();
+  while (characters < length) {
+    const size_t count = std::min<size_t>(40, (length - characters + unit - 1) / unit);
+    directory += "\\";
+    for (size_t i = 0; i < count; ++i) directory += character;
+    characters += 1 + count * unit;
+  }
+  return directory;
+}
+
+// A program whose path is short enough for Windows to start it (below 260 characters)
+// but longer than 259 bytes in the code page, its directory of characters beyond ASCII:
+// a buffer that the path does not fit may end inside a character (so each character
+// comes at three places, one ASCII character apart). The directory comes whole all the
+// same, in Skelwin itself (UTF-8, its manifest: ソ is three bytes, é two) and in a
+// program of the system's code page (ソ is two bytes in 932), where a directory that the
+// code page cannot hold is refused as such. Natively a path of 4,095 characters or more
+// comes whole too. The test SKELprogramTestsJapanese runs this one under Wine at code
+// page 932 too.
+TEST_F(SkelwinText, TheProgramsOwnDirectoryOnALongPathComesWhole) {
+  struct Case {
+    const char* why;
+    const char* character;
+    size_t length;
+  };
+  std::vector<Case> cases = {{"a long path of ソ", u8"ソ", 236}, {"a long path of é", u8"é", 236}};
+  if (!TESTwindowsBuild) cases.push_back({"a path longer than PATH_MAX", "d", 4070});
+  const SKELstoredValue plain = SKELtext(SZ, "C:\\a");
+  TESTtemporaryDirectory folder;
+  int copies = 0;
+  for (const Case& c : cases) {
+    for (int shift = 0; shift < (c.length > 4000 ? 1 : 3); ++shift) {
+      const std::string directory = longDirectory(folder.windowsPath() + "\\" + std::to_string(copies++) +
+                                                      std::string(static_cast<size_t>(shift), 'x'),
+                                                  c.character, c.length);
+      const SKELstoredValue listed = SKELtext(SZ, "C:\\a;" + directory);
+      // Skelwin itself, whose code page is UTF-8: every directory is added.
+      const std::string skelwin = directory + "\\Skelwin.exe";
+      TESTcopyProgram(skelwin, TESTbuildPath(SKELWIN_PROGRAM));
+      check({c.why, {"--user"}, plain, plain, 0, listed, plain}, skelwin, nullptr, nullptr);
+      if (c.length > 4000) {
+        // The program's name brings the path beyond PATH_MAX, which the system takes by a
+        // name relative to its own directory only.
+        TESTcurrentDirectory here(directory);
+        ASSERT_TRUE(CopyFileA(TESTbuildPath(SKELWIN_PROGRAM).c_str(), "SkelwinWithAVeryLongName.exe", TRUE));
+        check({c.why, {"--user"}, plain, plain, 0, listed, plain}, "SkelwinWithAVeryLongName.exe", nullptr, nullptr);
+        PLATremove("SkelwinWithAVeryLongName.exe");
+        continue;
+      }
+      // This program in the system's code page.
+      const std::string copy = directory + "\\SKELprogramTests.exe";
+      TESTcopyProgram(copy);
+      std::string held;
+      const bool added = TESTcodePageText(directory, held);
+      check({c.why, {"--user"}, plain, plain, added ? 0 : 1, added ? listed : plain, plain}, copy,
+            "SkelwinInTheSystemCodePage",
+            added ? nullptr : "PATH not changed: the program's own directory holds characters that this system's code page");
+    }
+  }
+}
+
+// A Linux name may hold a backslash, which a Windows path reads as a separator: the
+// program's own directory, /…/a\b, would be added as …\a\b, another directory. A run
+// that would add or remove it changes nothing and says why; a directory given is the
+// user's own text, and showing needs none. The program is started through a link of an
+// ordinary name: its own path is the file's.
+TEST_F(SkelwinText, ALinuxDirectoryWithABackslashInItsNameIsRefused) {
+  if (TESTwindowsBuild) GTEST_SKIP() << "no Windows name holds a backslash";
+  const SKELstoredValue plain = SKELtext(SZ, "C:\\a");
+  TESTtemporaryDirectory folder;
+  int copies = 0;
+  for (const char* name : {"a\\b", u8"ソ\\", "\\"}) {
+    const std::string place = folder.path() + "/" + std::to_string(copies++);
+    const std::filesystem::path directory = std::filesystem::u8path(place + "/" + name);
+    std::filesystem::create_directories(directory);
+    std::filesystem::copy_file(SKELWIN_PROGRAM, directory / "Skelwin");
+    const std::string link = place + "/Skelwin";
+    std::filesystem::create_symlink(directory / "Skelwin", link);
+    const TextCase cases[] = {
+        {name, {"--user"}, plain, plain, 1, plain, plain},
+        {name, {"--system", "--remove"}, plain, plain, 1, plain, plain},
+    };
+    for (const TextCase& c : cases)
+      check(c, link, nullptr, "PATH not changed: the program's own directory cannot be told");
+    check({name, {"--user", "--path", "C:\\x"}, plain, plain, 0, SKELtext(SZ, "C:\\a;C:\\x"), plain}, link, nullptr,
+          nullptr);
+    check({name, {"--show"}, plain, plain, 0, plain, plain}, link, nullptr, nullptr);
   }
 }
 

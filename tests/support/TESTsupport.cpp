@@ -214,22 +214,26 @@ std::string TESTprogramPath() {
   }
 }
 
-void TESTcopyProgram(const std::string& utf8Path) {
+void TESTcopyProgram(const std::string& utf8Path, const std::string& program) {
   if (TESTwindowsBuild) {
     // Windows' own paths, through the wide calls of the standard library.
     const std::filesystem::path copy = std::filesystem::u8path(utf8Path);
     std::error_code error;
     std::filesystem::create_directories(copy.parent_path(), error);
     ASSERT_FALSE(error) << utf8Path << ": " << error.message();
-    std::filesystem::copy_file(std::filesystem::u8path(TESTprogramPath()), copy, error);
+    std::filesystem::copy_file(std::filesystem::u8path(program), copy, error);
     ASSERT_FALSE(error) << utf8Path << ": " << error.message();
   } else {
     // Our layer's code page is UTF-8: its ANSI calls take the path as it is.
     const std::string directory = utf8Path.substr(0, utf8Path.find_last_of('\\'));
-    if (_access(directory.c_str(), 0) != 0) {
-      ASSERT_EQ(_mkdir(directory.c_str()), 0) << directory;
+    for (size_t end = directory.find('\\', 3);; end = directory.find('\\', end + 1)) {
+      const std::string level = directory.substr(0, end);
+      if (_access(level.c_str(), 0) != 0) {
+        ASSERT_EQ(_mkdir(level.c_str()), 0) << level;
+      }
+      if (end == std::string::npos) break;
     }
-    ASSERT_TRUE(CopyFileA(TESTprogramPath().c_str(), utf8Path.c_str(), TRUE)) << utf8Path;
+    ASSERT_TRUE(CopyFileA(program.c_str(), utf8Path.c_str(), TRUE)) << utf8Path;
   }
 }
 

@@ -166,10 +166,10 @@ std::string TESTreadWindowsFile(const std::string& windowsPath);
 int TESTrunProgram(const std::string& program, const std::vector<std::string>& arguments);
 // The full path of the running test program, in Windows form.
 std::string TESTprogramPath();
-// Copies the running test program to a path in Windows form given in UTF-8, making the
-// directory that holds it when missing; the copy's path keeps every character, whatever
-// the code page. A failure fails the test.
-void TESTcopyProgram(const std::string& utf8Path);
+// Copies the running test program (or the program given, a path in either form) to a path
+// in Windows form given in UTF-8, making the directories that hold it when missing; the
+// copy's path keeps every character, whatever the code page. A failure fails the test.
+void TESTcopyProgram(const std::string& utf8Path, const std::string& program = TESTprogramPath());
 
 // Text in UTF-8 as WCHARs and back, where a surrogate without its other half is written in
 // UTF-8 as it would be were it a character (U+D800 is "\xED\xA0\x80"), so that tests can
