@@ -50,6 +50,54 @@ public final class VmEdge {
     }
 
     /**
+     * Recurses until the stack ends, then calls the native the given number of times at every
+     * depth on the way back up, in the given number of threads one after the other, each with
+     * a stack of its own size. The calls nearest the end overflow at every instruction of the
+     * road by turns, the making of the bridge's exception among them. Returns how many calls
+     * raised StackOverflowError; any other throwable ends the round and is thrown here.
+     */
+    public static int unwinding(Failing failing, int rounds, int callsPerDepth) throws Exception {
+        int[] overflows = {0};
+        Throwable[] unexpected = {null};
+        for (int round = 0; round < rounds && unexpected[0] == null; ++round) {
+            Thread diver = new Thread(null, () -> {
+                try {
+                    climb(failing, callsPerDepth, overflows);
+                } catch (Throwable any) {
+                    unexpected[0] = any;
+                }
+            }, "diver", 256 * 1024 + round * 1024);
+            diver.start();
+            diver.join();
+        }
+        if (unexpected[0] instanceof Exception) {
+            throw (Exception) unexpected[0];
+        }
+        if (unexpected[0] != null) {
+            throw new AssertionError("a call raised " + unexpected[0], unexpected[0]);
+        }
+        return overflows[0];
+    }
+
+    private static void climb(Failing failing, int calls, int[] overflows) throws Exception {
+        try {
+            climb(failing, calls, overflows);
+        } catch (StackOverflowError end) {
+            // The end, or a call below that overflowed: calls from here on the way back.
+        }
+        for (int i = 0; i < calls; ++i) {
+            try {
+                failing.call();
+                throw new AssertionError("the native did not fail");
+            } catch (StackOverflowError inTheCall) {
+                ++overflows[0];
+            } catch (Exception expected) {
+                // The bridge's exception: there was room for it.
+            }
+        }
+    }
+
+    /**
      * Calls the native with the heap full; returns what the call threw (null for nothing).
      * The filling holds its blocks in a chain through the blocks themselves, so that no
      * step frees what an earlier one took; memory the collector still finds afterwards can

@@ -132,6 +132,8 @@ public final class ChildSuite implements Suite {
             String[][] rows = {
                 {"stack", "direct", "", "overflows in the call: "},
                 {"stack", "guarded", "", "overflows in the call: "},
+                {"unwinding", "index", "", "raised as ever after the unwinding\n"},
+                {"unwinding", "direct", "", "raised as ever after the unwinding\n"},
                 {"heap", "direct", "-Xmx32m -XX:+UseSerialGC", "with the heap full: java.lang.OutOfMemoryError\n"},
                 {"heap", "guarded", "-Xmx32m -XX:+UseSerialGC", "with the heap full: java.lang.OutOfMemoryError\n"},
             };

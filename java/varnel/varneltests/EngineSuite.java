@@ -587,6 +587,85 @@ public final class EngineSuite implements Suite {
             Check.equal(1, StandIn.liveCount("engine"), "only the suite's engine is alive");
         });
 
+        table.add("aReleaseWithAUseOpenOnAnotherThreadEndsTheLinesAtOnceAndThatUseRaisesTheRefusal", () -> {
+            // Rows: the class, the library function that refuses as the object goes back, the
+            // kind the stand-in counts it under.
+            String[][] rows = {
+                {"Engine", "VRNengineSetLogCallBackPerEngine", "engine"},
+                {"Table", "VRNtableRelease", "table"},
+                {"VarnelDateTime", "VRNdateTimeRelease", "datetime"},
+            };
+            for (String[] row : rows) {
+                int alive = StandIn.liveCount(row[2]);
+                int errors = StandIn.liveCount("error");
+                List<String> lines = Collections.synchronizedList(new ArrayList<>());
+                Object object;
+                java.util.function.Supplier<HandleUse> use;
+                Runnable release;
+                if (row[0].equals("Engine")) {
+                    Engine logged = new Engine();
+                    logged.setLogListener(lines::add);
+                    object = logged;
+                    use = logged::use;
+                    release = logged::release;
+                } else if (row[0].equals("Table")) {
+                    com.olvenmark.varnel.Table made = new com.olvenmark.varnel.Table();
+                    object = made;
+                    use = made::use;
+                    release = made::release;
+                } else {
+                    com.olvenmark.varnel.VarnelDateTime made = new com.olvenmark.varnel.VarnelDateTime();
+                    object = made;
+                    use = made::use;
+                    release = made::release;
+                }
+                java.util.concurrent.CountDownLatch opened = new java.util.concurrent.CountDownLatch(1);
+                java.util.concurrent.CountDownLatch closeNow = new java.util.concurrent.CountDownLatch(1);
+                long[] h = {0};
+                Throwable[] raised = {null};
+                Thread holder = new Thread(() -> {
+                    try {
+                        try (HandleUse open = use.get()) {
+                            h[0] = open.handle();
+                            opened.countDown();
+                            closeNow.await();
+                        }
+                    } catch (Throwable closing) {
+                        raised[0] = closing;
+                    }
+                });
+                holder.start();
+                opened.await();
+                StandIn.reset();
+                StandIn.failNext(row[1], "Injected failure", null, null);
+                release.run();
+                Check.equal(0, StandIn.callCount(row[0].equals("Engine") ? "VRNengineRelease" : row[1]),
+                            row[0] + ": nothing given back while the use is open");
+                if (object instanceof Engine) {
+                    StandIn.log(h[0], bytes("after the release"));
+                    StandIn.logFromWorker(h[0], bytes("after the release"));
+                    Check.equal(List.of(), lines, row[0] + ": lines heard once release() had returned");
+                }
+                closeNow.countDown();
+                holder.join();
+                Check.isTrue(raised[0] instanceof VarnelException, row[0] + ": the use that gave it back raised "
+                             + raised[0]);
+                Check.equal("Injected failure", raised[0].getMessage(), row[0] + ": the refusal");
+                giveBack((VarnelException) raised[0]);
+                if (!(object instanceof Engine)) {
+                    // Refused, so still the stand-in's: given back here.
+                    StandIn.reset();
+                    if (object instanceof com.olvenmark.varnel.Table) {
+                        ((com.olvenmark.varnel.Table) object).VRNtableRelease(h[0]);
+                    } else {
+                        ((com.olvenmark.varnel.VarnelDateTime) object).VRNdateTimeRelease(h[0]);
+                    }
+                }
+                Check.equal(alive, StandIn.liveCount(row[2]), row[0] + ": alive");
+                Check.equal(errors, StandIn.liveCount("error"), row[0] + ": the refusal's error given back");
+            }
+        });
+
         table.add("aReleaseDuringACallGivesTheEngineBackWhenTheCallHasLeft", () -> {
             // The engine logs a line inside Load, on the caller's thread, and its listener
             // releases the engine there. Rows: the case, a library function that refuses as
@@ -606,11 +685,20 @@ public final class EngineSuite implements Suite {
                 if (row[1] != null) {
                     StandIn.failNext(row[1], "Injected failure", null, null);
                 }
+                VarnelException raised = null;
                 try (HandleUse use = released.use()) {
                     released.VRNengineLoad(use.handle(), definition());
                     Check.equal(List.of("handle 0, releases 0", "Engine used after its release()"), inside,
                                 row[0] + ": in the listener");
                     Check.equal(engines + 1, StandIn.liveCount("engine"), row[0] + ": alive while the call is in flight");
+                } catch (VarnelException closing) {
+                    raised = closing;
+                }
+                // The refusal reaches the use whose close gave the engine back.
+                Check.equal(row[1] != null ? "Injected failure" : null, raised != null ? raised.getMessage() : null,
+                            row[0] + ": raised as the use closed");
+                if (raised != null) {
+                    giveBack(raised);
                 }
                 Check.equal(engines, StandIn.liveCount("engine"), row[0] + ": given back as the call left");
                 Check.equal(1, StandIn.callCount("VRNengineRelease"), row[0] + ": releases");

@@ -7,10 +7,11 @@ import harness.VmEdge;
 
 /**
  * A failing native of vrn_java called where the JVM has no room to make the
- * VarnelException: args[0] "stack" (at the end of threads' stacks) or "heap" (the heap
- * full, in a child with a small one); args[1] the road, "direct" (a null text refused by an
- * Engine native) or "guarded" (sockmod2 refusing handle 0 in an LlpClient native). Prints
- * what reached Java, then "went on".
+ * VarnelException: args[0] "stack" (at the end of threads' stacks), "unwinding" (over and
+ * over at every depth as the stack unwinds from its end) or "heap" (the heap full, in a
+ * child with a small one); args[1] the road, "direct" (a null text refused by an Engine
+ * native), "guarded" (sockmod2 refusing handle 0 in an LlpClient native) or "index" (vrn_core
+ * refusing a message index). Prints what reached Java, then "went on".
  */
 public final class VmErrorChild {
     private VmErrorChild() {}
@@ -19,20 +20,45 @@ public final class VmErrorChild {
         Jdk.accept();
         Engine engine = new Engine();
         LlpClient client = new LlpClient();
-        VmEdge.Failing failing = args[1].equals("direct")
-            ? () -> engine.VRNengineTranslateMessageToXml(engine.handle(), null)
-            : () -> client.VRNclientGetIsConnected(0);
+        VmEdge.Failing failing;
+        switch (args[1]) {
+            case "direct":
+                failing = () -> engine.VRNengineTranslateMessageToXml(engine.handle(), null);
+                break;
+            case "guarded":
+                failing = () -> client.VRNclientGetIsConnected(0);
+                break;
+            default:
+                failing = () -> engine.VRNengineMessageName(engine.handle(), 999);
+                break;
+        }
         try {
             failing.call();
             throw new AssertionError("the native did not fail");
         } catch (VarnelException expected) {
             // With room, the bridge's exception; its class is loaded now.
         }
-        if (args[0].equals("stack")) {
-            System.out.println("overflows in the call: " + VmEdge.atStackEnd(failing, 8));
-        } else {
-            Throwable thrown = VmEdge.withFullHeap(failing);
-            System.out.println("with the heap full: " + (thrown == null ? null : thrown.getClass().getName()));
+        switch (args[0]) {
+            case "stack":
+                System.out.println("overflows in the call: " + VmEdge.atStackEnd(failing, 8));
+                break;
+            case "unwinding":
+                VmEdge.unwinding(failing, 24, 2);
+                // With room again, the bridge's exception as ever.
+                for (int i = 0; i < 1000; ++i) {
+                    try {
+                        failing.call();
+                        throw new AssertionError("the native did not fail");
+                    } catch (VarnelException expected) {
+                        expected.release();
+                    }
+                }
+                System.out.println("raised as ever after the unwinding");
+                break;
+            default:
+                Throwable thrown = VmEdge.withFullHeap(failing);
+                System.out.println("with the heap full: " + (thrown == null ? null : thrown.getClass().getName()));
+                break;
         }
         client.release();
         engine.release();

@@ -3,8 +3,10 @@ package com.olvenmark.varnel;
 /**
  * An LLP client over sockmod2's client object: it connects to a server, sends HL7 messages
  * framed with its header and trailer blocks, and hands its events to one
- * {@link LlpClientListener}. The event methods below are what vrn_java calls. Each other
- * method holds the handle open for its call, as LlpServer's do.
+ * {@link LlpClientListener}. The event methods below are what vrn_java calls, until
+ * release(). Each other method holds the handle open for its call, as LlpServer's do: the
+ * client goes back as the last call in flight after release() leaves, and what sockmod2
+ * raises then that call raises, on its thread; with no call in flight, release() raises it.
  */
 public class LlpClient {
     static {
@@ -12,6 +14,7 @@ public class LlpClient {
     }
 
     private final ListenedHandle handle;
+    private final Relay relay;
     private volatile LlpClientListener listener;
 
     public LlpClient() {
@@ -21,6 +24,60 @@ public class LlpClient {
                 VRNclientRelease(client, reference);
             }
         };
+        relay = new Relay(this);
+    }
+
+    /** A relay's: no client of its own. */
+    private LlpClient(Relay self) {
+        handle = null;
+        relay = self;
+    }
+
+    /**
+     * The object that vrn_java holds as the client's listener and calls for each event: it
+     * passes the event on to the client until release() cuts it off, at once.
+     */
+    private static final class Relay extends LlpClient {
+        private volatile LlpClient client;
+
+        Relay(LlpClient client) {
+            super((Relay) null);
+            this.client = client;
+        }
+
+        void cut() {
+            client = null;
+        }
+
+        @Override
+        public void connected() {
+            LlpClient heard = client;
+            if (heard != null) heard.connected();
+        }
+
+        @Override
+        public void closed() {
+            LlpClient heard = client;
+            if (heard != null) heard.closed();
+        }
+
+        @Override
+        public void messageReceived(String message) {
+            LlpClient heard = client;
+            if (heard != null) heard.messageReceived(message);
+        }
+
+        @Override
+        public void dataIgnored(String data) {
+            LlpClient heard = client;
+            if (heard != null) heard.dataIgnored(data);
+        }
+
+        @Override
+        public void errorReceived(String text, int code) {
+            LlpClient heard = client;
+            if (heard != null) heard.errorReceived(text, code);
+        }
     }
 
     /** The client's handle, 0 once released; the methods below hold it open for their calls. */
@@ -31,61 +88,72 @@ public class LlpClient {
     /** Sets the listener; the first call registers this object with the library. */
     public void setListener(LlpClientListener listener) {
         this.listener = listener;
-        handle.listen(this::VRNclientAddListener);
+        handle.listen(relay::VRNclientAddListener);
     }
 
     /**
-     * Ends the listener's events and gives Java's reference to the client back, once however
-     * many threads call it: now, or when the last call in flight has left. Every call after
-     * it raises a VarnelException.
+     * Ends the listener's events at once and gives Java's reference to the client back, once
+     * however many threads call it: now, raising what sockmod2 raises then, or as the last
+     * call in flight leaves (see the class's comment). No event reaches the methods below
+     * once this has returned. Every call after it raises a VarnelException.
      */
     public void release() {
+        relay.cut();
         handle.close();
     }
 
     public String headerBlock() {
-        long h = handle.enter();
-        try { return VRNclientGetHeaderBlock(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNclientGetHeaderBlock(in.handle());
+        }
     }
 
     public void setHeaderBlock(String block) {
-        long h = handle.enter();
-        try { VRNclientSetHeaderBlock(h, block); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientSetHeaderBlock(in.handle(), block);
+        }
     }
 
     public String trailerBlock() {
-        long h = handle.enter();
-        try { return VRNclientGetTrailerBlock(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNclientGetTrailerBlock(in.handle());
+        }
     }
 
     public void setTrailerBlock(String block) {
-        long h = handle.enter();
-        try { VRNclientSetTrailerBlock(h, block); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientSetTrailerBlock(in.handle(), block);
+        }
     }
 
     public boolean isConnected() {
-        long h = handle.enter();
-        try { return VRNclientGetIsConnected(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNclientGetIsConnected(in.handle());
+        }
     }
 
     public void connect(String host, int port) {
-        long h = handle.enter();
-        try { VRNclientConnect(h, host, port); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientConnect(in.handle(), host, port);
+        }
     }
 
     public void sendMessage(String message) {
-        long h = handle.enter();
-        try { VRNclientSendMessage(h, message); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientSendMessage(in.handle(), message);
+        }
     }
 
     public void close() {
-        long h = handle.enter();
-        try { VRNclientClose(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientClose(in.handle());
+        }
     }
 
     public void hardClose() {
-        long h = handle.enter();
-        try { VRNclientHardClose(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientHardClose(in.handle());
+        }
     }
 
     /**
@@ -99,13 +167,15 @@ public class LlpClient {
     }
 
     public void stopMessageLoop() {
-        long h = handle.enter();
-        try { VRNclientStopMessageLoop(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientStopMessageLoop(in.handle());
+        }
     }
 
     public String makePrintable(String message, String newLine, int width) {
-        long h = handle.enter();
-        try { return VRNclientMakePrintable(h, message, newLine, width); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNclientMakePrintable(in.handle(), message, newLine, width);
+        }
     }
 
     public void connected() {

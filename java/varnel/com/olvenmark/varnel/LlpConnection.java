@@ -36,38 +36,45 @@ public class LlpConnection {
     }
 
     public int id() {
-        long h = handle.enter();
-        try { return VRNconnectionGetId(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNconnectionGetId(in.handle());
+        }
     }
 
     public String remoteHostName() {
-        long h = handle.enter();
-        try { return VRNconnectionGetRemoteHostName(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNconnectionGetRemoteHostName(in.handle());
+        }
     }
 
     public int remoteIpAddress() {
-        long h = handle.enter();
-        try { return VRNconnectionGetRemoteIpAddress(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNconnectionGetRemoteIpAddress(in.handle());
+        }
     }
 
     public String remoteIpAddressAsString() {
-        long h = handle.enter();
-        try { return VRNconnectionGetRemoteIpAddressAsString(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNconnectionGetRemoteIpAddressAsString(in.handle());
+        }
     }
 
     public void sendMessage(String message) {
-        long h = handle.enter();
-        try { VRNconnectionSendMessage(h, message); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNconnectionSendMessage(in.handle(), message);
+        }
     }
 
     public void close() {
-        long h = handle.enter();
-        try { VRNconnectionClose(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNconnectionClose(in.handle());
+        }
     }
 
     public void hardClose() {
-        long h = handle.enter();
-        try { VRNconnectionHardClose(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNconnectionHardClose(in.handle());
+        }
     }
 
     /**

@@ -3,10 +3,13 @@ package com.olvenmark.varnel;
 /**
  * An LLP server over sockmod2's listener: it frames HL7 messages with its header and
  * trailer blocks, listens on a port, accepts connections and hands their events to one
- * {@link LlpServerListener}. The event methods below are what vrn_java calls; they pass
- * each event on to the listener set last. Each other method holds the handle open for its
- * call: a release() on another thread meanwhile gives the server back once the last call
- * in flight has left, and a call after it raises a VarnelException.
+ * {@link LlpServerListener}. The event methods below are what vrn_java calls, until
+ * release(); they pass each event on to the listener set last. Each other method holds the
+ * handle open for its call: a release() on another thread meanwhile gives the server back
+ * as the last call in flight leaves, and what sockmod2 raises as it takes it back that call
+ * raises, on its thread (suppressed in the call's own exception, should the call have
+ * raised one); with no call in flight, release() gives it back and raises it itself. A call
+ * after release() raises a VarnelException.
  */
 public class LlpServer {
     static {
@@ -14,6 +17,7 @@ public class LlpServer {
     }
 
     private final ListenedHandle handle;
+    private final Relay relay;
     private volatile LlpServerListener listener;
 
     public LlpServer() {
@@ -23,6 +27,67 @@ public class LlpServer {
                 VRNlistenerRelease(server, reference);
             }
         };
+        relay = new Relay(this);
+    }
+
+    /** A relay's: no server of its own. */
+    private LlpServer(Relay self) {
+        handle = null;
+        relay = self;
+    }
+
+    /**
+     * The object that vrn_java holds as the server's listener and calls for each event: it
+     * passes the event on to the server until release() cuts it off, at once, however long
+     * sockmod2 or a call in flight keeps the server (and the relay) after that.
+     */
+    private static final class Relay extends LlpServer {
+        private volatile LlpServer server;
+
+        Relay(LlpServer server) {
+            super((Relay) null);
+            this.server = server;
+        }
+
+        void cut() {
+            server = null;
+        }
+
+        @Override
+        public void errorReceived(String text, int code) {
+            LlpServer heard = server;
+            if (heard != null) heard.errorReceived(text, code);
+        }
+
+        @Override
+        public void clientConnected(LlpConnection connection) {
+            LlpServer heard = server;
+            if (heard != null) heard.clientConnected(connection);
+        }
+
+        @Override
+        public void clientDisconnected(LlpConnection connection) {
+            LlpServer heard = server;
+            if (heard != null) heard.clientDisconnected(connection);
+        }
+
+        @Override
+        public void clientErrorReceived(LlpConnection connection, String text, int code) {
+            LlpServer heard = server;
+            if (heard != null) heard.clientErrorReceived(connection, text, code);
+        }
+
+        @Override
+        public void messageReceived(LlpConnection connection, String message) {
+            LlpServer heard = server;
+            if (heard != null) heard.messageReceived(connection, message);
+        }
+
+        @Override
+        public void dataIgnored(LlpConnection connection, String data) {
+            LlpServer heard = server;
+            if (heard != null) heard.dataIgnored(connection, data);
+        }
     }
 
     /** The server's handle, 0 once released; the methods below hold it open for their calls. */
@@ -33,81 +98,96 @@ public class LlpServer {
     /** Sets the listener; the first call registers this object with the library. */
     public void setListener(LlpServerListener listener) {
         this.listener = listener;
-        handle.listen(this::VRNlistenerAddListener);
+        handle.listen(relay::VRNlistenerAddListener);
     }
 
     /**
-     * Ends the listener's events and gives Java's reference to the server back, once however
-     * many threads call it: now, or when the last call in flight has left. Every call after
-     * it raises a VarnelException.
+     * Ends the listener's events at once and gives Java's reference to the server back, once
+     * however many threads call it: now, raising what sockmod2 raises then, or as the last
+     * call in flight leaves (see the class's comment). No event reaches the methods below
+     * once this has returned. Every call after it raises a VarnelException.
      */
     public void release() {
+        relay.cut();
         handle.close();
     }
 
     public int port() {
-        long h = handle.enter();
-        try { return VRNlistenerGetPort(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetPort(in.handle());
+        }
     }
 
     public String host() {
-        long h = handle.enter();
-        try { return VRNlistenerGetHost(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetHost(in.handle());
+        }
     }
 
     public void setHost(String host) {
-        long h = handle.enter();
-        try { VRNlistenerSetHost(h, host); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerSetHost(in.handle(), host);
+        }
     }
 
     public String headerBlock() {
-        long h = handle.enter();
-        try { return VRNlistenerGetHeaderBlock(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetHeaderBlock(in.handle());
+        }
     }
 
     public void setHeaderBlock(String block) {
-        long h = handle.enter();
-        try { VRNlistenerSetHeaderBlock(h, block); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerSetHeaderBlock(in.handle(), block);
+        }
     }
 
     public String trailerBlock() {
-        long h = handle.enter();
-        try { return VRNlistenerGetTrailerBlock(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetTrailerBlock(in.handle());
+        }
     }
 
     public void setTrailerBlock(String block) {
-        long h = handle.enter();
-        try { VRNlistenerSetTrailerBlock(h, block); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerSetTrailerBlock(in.handle(), block);
+        }
     }
 
     public boolean isListening() {
-        long h = handle.enter();
-        try { return VRNlistenerGetIsListening(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetIsListening(in.handle());
+        }
     }
 
     public LlpConnection connection(int index) {
-        long h = handle.enter();
-        try { return VRNlistenerGetConnection(h, index); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetConnection(in.handle(), index);
+        }
     }
 
     public int countOfConnection() {
-        long h = handle.enter();
-        try { return VRNlistenerCountOfConnection(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerCountOfConnection(in.handle());
+        }
     }
 
     public void startListen(int port) {
-        long h = handle.enter();
-        try { VRNlistenerStartListen(h, port); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerStartListen(in.handle(), port);
+        }
     }
 
     public void stopListen() {
-        long h = handle.enter();
-        try { VRNlistenerStopListen(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerStopListen(in.handle());
+        }
     }
 
     public void closeAll() {
-        long h = handle.enter();
-        try { VRNlistenerCloseAll(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerCloseAll(in.handle());
+        }
     }
 
     /**
@@ -121,13 +201,15 @@ public class LlpServer {
     }
 
     public void stopMessageLoop() {
-        long h = handle.enter();
-        try { VRNlistenerStopMessageLoop(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerStopMessageLoop(in.handle());
+        }
     }
 
     public String makePrintable(String message, String newLine, int width) {
-        long h = handle.enter();
-        try { return VRNlistenerMakePrintable(h, message, newLine, width); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerMakePrintable(in.handle(), message, newLine, width);
+        }
     }
 
     public void errorReceived(String text, int code) {
