@@ -50,23 +50,24 @@ public final class VmEdge {
     }
 
     /**
-     * Recurses until the stack ends, then calls the native the given number of times at every
-     * depth on the way back up, in the given number of threads one after the other, each with
-     * a stack of its own size. The calls nearest the end overflow at every instruction of the
-     * road by turns, the making of the bridge's exception among them. Returns how many calls
-     * raised StackOverflowError; any other throwable ends the round and is thrown here.
+     * Recurses until the stack ends, then calls the native the given number of times at each
+     * of the depths nearest the end on the way back up, in the given number of threads one
+     * after the other, each with a stack of its own size. The calls overflow at every
+     * instruction of the native's road by turns, the making of the bridge's exception among
+     * them. Returns how many calls raised StackOverflowError; any other throwable ends the
+     * rounds and is thrown here.
      */
-    public static int unwinding(Failing failing, int rounds, int callsPerDepth) throws Exception {
+    public static int unwinding(Failing failing, int rounds, int depths, int callsPerDepth) throws Exception {
         int[] overflows = {0};
         Throwable[] unexpected = {null};
         for (int round = 0; round < rounds && unexpected[0] == null; ++round) {
             Thread diver = new Thread(null, () -> {
                 try {
-                    climb(failing, callsPerDepth, overflows);
+                    climb(failing, depths, callsPerDepth, overflows);
                 } catch (Throwable any) {
                     unexpected[0] = any;
                 }
-            }, "diver", 256 * 1024 + round * 1024);
+            }, "diver", 256 * 1024 + (round % 64) * 1024);
             diver.start();
             diver.join();
         }
@@ -79,13 +80,15 @@ public final class VmEdge {
         return overflows[0];
     }
 
-    private static void climb(Failing failing, int calls, int[] overflows) throws Exception {
+    /** Returns how far above the end of the stack this call is. */
+    private static int climb(Failing failing, int depths, int calls, int[] overflows) throws Exception {
+        int height = 0;
         try {
-            climb(failing, calls, overflows);
+            height = climb(failing, depths, calls, overflows) + 1;
         } catch (StackOverflowError end) {
-            // The end, or a call below that overflowed: calls from here on the way back.
+            // The end: calls from here on the way back.
         }
-        for (int i = 0; i < calls; ++i) {
+        for (int i = 0; height < depths && i < calls; ++i) {
             try {
                 failing.call();
                 throw new AssertionError("the native did not fail");
@@ -95,6 +98,7 @@ public final class VmEdge {
                 // The bridge's exception: there was room for it.
             }
         }
+        return height;
     }
 
     /**

@@ -8,10 +8,12 @@ import harness.VmEdge;
 /**
  * A failing native of vrn_java called where the JVM has no room to make the
  * VarnelException: args[0] "stack" (at the end of threads' stacks), "unwinding" (over and
- * over at every depth as the stack unwinds from its end) or "heap" (the heap full, in a
- * child with a small one); args[1] the road, "direct" (a null text refused by an Engine
- * native), "guarded" (sockmod2 refusing handle 0 in an LlpClient native) or "index" (vrn_core
- * refusing a message index). Prints what reached Java, then "went on".
+ * over at the depths nearest the end as the stack unwinds from it: args[2] rounds, args[3]
+ * depths, args[4] calls at each) or "heap" (the heap full, in a child with a small one);
+ * args[1] the road, "direct" (a null text refused by an Engine native), "guarded" (sockmod2
+ * refusing handle 0 in an LlpClient native) or "index" (vrn_core refusing a message index);
+ * a last argument "cold" leaves the first VarnelException, and so the making of its class,
+ * to the calls at the end of the stack. Prints what reached Java, then "went on".
  */
 public final class VmErrorChild {
     private VmErrorChild() {}
@@ -32,18 +34,22 @@ public final class VmErrorChild {
                 failing = () -> engine.VRNengineMessageName(engine.handle(), 999);
                 break;
         }
-        try {
-            failing.call();
-            throw new AssertionError("the native did not fail");
-        } catch (VarnelException expected) {
-            // With room, the bridge's exception; its class is loaded now.
+        if (!args[args.length - 1].equals("cold")) {
+            try {
+                failing.call();
+                throw new AssertionError("the native did not fail");
+            } catch (VarnelException expected) {
+                // With room, the bridge's exception; its class is loaded now.
+            }
         }
         switch (args[0]) {
             case "stack":
                 System.out.println("overflows in the call: " + VmEdge.atStackEnd(failing, 8));
                 break;
             case "unwinding":
-                VmEdge.unwinding(failing, 24, 2);
+                int overflows = VmEdge.unwinding(failing, Integer.parseInt(args[2]), Integer.parseInt(args[3]),
+                                                 Integer.parseInt(args[4]));
+                System.out.println(overflows > 0 ? "calls overflowed" : "no call overflowed");
                 // With room again, the bridge's exception as ever.
                 for (int i = 0; i < 1000; ++i) {
                     try {
