@@ -4,7 +4,9 @@ package com.olvenmark.varnel;
  * One LLP connection that an {@link LlpServer} accepted. An object handed to a listener or
  * returned by {@link LlpServer#connection(int)} wraps a handle that sockmod2 owns and holds
  * no reference of its own; only an object made by {@link #LlpConnection()} owns one, which
- * its methods hold open for their calls, as LlpServer's do.
+ * its methods hold open for their calls, as LlpServer's do: a release() during a call gives
+ * it back as the last call in flight leaves, and what sockmod2 raises then that call
+ * raises, on its thread; with no call in flight, release() raises it itself.
  */
 public class LlpConnection {
     static {

@@ -166,7 +166,8 @@ public class VarnelException extends RuntimeException {
      * in stripes by handle, each an immutable list; a change makes the stripe's new list
      * first and then puts it in place with one compare-and-set, so that a change cut short
      * anywhere leaves the stripe as it was. A reference's own state says whether it is still
-     * held; a list keeps those that are not until the next change of their stripe drops them.
+     * held, and the lookup passes over those that are not: one whose removal was cut short
+     * stays in its list, without effect, until a later removal drops it.
      */
     private static final class Owners {
         private static final int STRIPES = 64;
@@ -199,7 +200,7 @@ public class VarnelException extends RuntimeException {
             }
         }
 
-        /** Drops owner, and every reference no longer held, from its stripe. */
+        /** Drops owner from its stripe, and with it those made after it that are no longer held. */
         void remove(ErrorReference owner) {
             int i = stripeOf(owner.handle);
             for (;;) {
@@ -221,29 +222,28 @@ public class VarnelException extends RuntimeException {
             return false;
         }
 
-        private static boolean dropped(Entry e, ErrorReference owner) {
-            return e.owner == owner || (!e.owner.pending() && e.owner.value() == 0);
-        }
-
-        /** The list without owner and the references no longer held; list itself when that is all of it. */
+        /**
+         * The list without owner: the entries before it made anew, less those no longer
+         * held, and the rest of the list shared; list itself when owner is not in it.
+         */
         private static Entry without(Entry list, ErrorReference owner) {
-            int count = 0;
-            boolean any = false;
-            for (Entry e = list; e != null; e = e.next) {
-                ++count;
-                any |= dropped(e, owner);
+            int before = 0;
+            Entry at = list;
+            while (at != null && at.owner != owner) {
+                at = at.next;
+                ++before;
             }
-            if (!any) {
+            if (at == null) {
                 return list;
             }
-            ErrorReference[] kept = new ErrorReference[count];
+            ErrorReference[] kept = new ErrorReference[before];
             int n = 0;
-            for (Entry e = list; e != null; e = e.next) {
-                if (!dropped(e, owner)) {
+            for (Entry e = list; e != at; e = e.next) {
+                if (e.owner.pending() || e.owner.value() != 0) {
                     kept[n++] = e.owner;
                 }
             }
-            Entry made = null;
+            Entry made = at.next;
             while (n > 0) {
                 made = new Entry(kept[--n], made);
             }
