@@ -4,13 +4,13 @@ package com.olvenmark.varnel;
  * One HL7 engine of vrn_core: load a definition, parse messages into tables, generate,
  * transform, acknowledge, translate and print them. The natives forward to vrn_core through
  * vrn_java; a failure arrives as a VarnelException. Log lines of the engine reach
- * {@link #log(String)}, on whatever thread vrn_core logs them, until release(). The natives
- * take the engine's handle (and a table's) as an argument: a caller takes each from use(),
- * which holds it open for the natives of one block, so that a release() on another thread
- * meanwhile gives nothing back under them. The engine then goes back to vrn_core as the last
- * such use closes, and what vrn_core raises as it takes it back (with the listener's
- * reference) that use's close() raises, on its thread; with no use open, release() gives it
- * back and raises it itself.
+ * {@link #log(String)}, on whatever thread vrn_core logs them, and from there the listener,
+ * until release(). The natives take the engine's handle (and a table's) as an argument: a
+ * caller takes each from use(), which holds it open for the natives of one block, so that a
+ * release() on another thread meanwhile gives nothing back under them. The engine then goes
+ * back to vrn_core as the last such use closes, and what vrn_core raises as it takes it back
+ * (with the listener's reference) that use's close() raises, on its thread; with no use
+ * open, release() gives it back and raises it itself.
  */
 public class Engine {
     static {
@@ -23,7 +23,6 @@ public class Engine {
     }
 
     private final ListenedHandle handle;
-    private final Relay relay;
     private volatile LogListener listener;
 
     public Engine() {
@@ -33,39 +32,6 @@ public class Engine {
                 VRNengineRelease(engine, reference);
             }
         };
-        relay = new Relay(this);
-    }
-
-    /** A relay's: no engine of its own. */
-    private Engine(Relay self) {
-        handle = null;
-        relay = self;
-    }
-
-    /**
-     * The object that vrn_java holds as the engine's listener and calls for each log line: it
-     * passes the line on to the engine until release() cuts it off, at once, however long
-     * the library or a call in flight keeps the engine (and the relay) after that.
-     */
-    private static final class Relay extends Engine {
-        private volatile Engine engine;
-
-        Relay(Engine engine) {
-            super((Relay) null);
-            this.engine = engine;
-        }
-
-        @Override
-        public void log(String line) {
-            Engine heard = engine;
-            if (heard != null) {
-                heard.log(line);
-            }
-        }
-
-        void cut() {
-            engine = null;
-        }
     }
 
     /** The engine's handle, 0 once released. A value read here is held open by nothing: see {@link #use()}. */
@@ -81,13 +47,17 @@ public class Engine {
     /** Registers this object's log callback with the engine, once. */
     public void setLogListener(LogListener listener) {
         this.listener = listener;
-        handle.listen(relay::VRNengineAddListener);
+        handle.listen(this::VRNengineAddListener);
     }
 
-    /** Called by vrn_java for each log line, until release(). */
+    /**
+     * Called by vrn_java for each log line; passed on to the listener while the engine is not
+     * released. An override hears every line vrn_java hands on, also after release(): handle()
+     * is 0 then.
+     */
     public void log(String line) {
         LogListener current = listener;
-        if (current != null) {
+        if (current != null && handle.value() != 0) {
             current.log(line);
         }
     }
@@ -96,11 +66,10 @@ public class Engine {
      * Ends the log lines at once and gives Java's reference to the engine back, and the
      * listener's with it, once however many threads call it: now, raising what vrn_core
      * raises then, or when the last use open has closed (see the class's comment). No line
-     * reaches {@link #log(String)} once this has returned. Every call after it raises a
+     * reaches the listener once this has returned. Every call after it raises a
      * VarnelException.
      */
     public void release() {
-        relay.cut();
         handle.close();
     }
 

@@ -3,8 +3,8 @@ package com.olvenmark.varnel;
 /**
  * An LLP client over sockmod2's client object: it connects to a server, sends HL7 messages
  * framed with its header and trailer blocks, and hands its events to one
- * {@link LlpClientListener}. The event methods below are what vrn_java calls, until
- * release(). Each other method holds the handle open for its call, as LlpServer's do: the
+ * {@link LlpClientListener}. The event methods below are what vrn_java calls; they pass
+ * each event on to the listener set last, until release(). Each other method holds the handle open for its call, as LlpServer's do: the
  * client goes back as the last call in flight after release() leaves, and what sockmod2
  * raises then that call raises, on its thread; with no call in flight, release() raises it.
  */
@@ -14,7 +14,6 @@ public class LlpClient {
     }
 
     private final ListenedHandle handle;
-    private final Relay relay;
     private volatile LlpClientListener listener;
 
     public LlpClient() {
@@ -24,60 +23,6 @@ public class LlpClient {
                 VRNclientRelease(client, reference);
             }
         };
-        relay = new Relay(this);
-    }
-
-    /** A relay's: no client of its own. */
-    private LlpClient(Relay self) {
-        handle = null;
-        relay = self;
-    }
-
-    /**
-     * The object that vrn_java holds as the client's listener and calls for each event: it
-     * passes the event on to the client until release() cuts it off, at once.
-     */
-    private static final class Relay extends LlpClient {
-        private volatile LlpClient client;
-
-        Relay(LlpClient client) {
-            super((Relay) null);
-            this.client = client;
-        }
-
-        void cut() {
-            client = null;
-        }
-
-        @Override
-        public void connected() {
-            LlpClient heard = client;
-            if (heard != null) heard.connected();
-        }
-
-        @Override
-        public void closed() {
-            LlpClient heard = client;
-            if (heard != null) heard.closed();
-        }
-
-        @Override
-        public void messageReceived(String message) {
-            LlpClient heard = client;
-            if (heard != null) heard.messageReceived(message);
-        }
-
-        @Override
-        public void dataIgnored(String data) {
-            LlpClient heard = client;
-            if (heard != null) heard.dataIgnored(data);
-        }
-
-        @Override
-        public void errorReceived(String text, int code) {
-            LlpClient heard = client;
-            if (heard != null) heard.errorReceived(text, code);
-        }
     }
 
     /** The client's handle, 0 once released; the methods below hold it open for their calls. */
@@ -88,17 +33,16 @@ public class LlpClient {
     /** Sets the listener; the first call registers this object with the library. */
     public void setListener(LlpClientListener listener) {
         this.listener = listener;
-        handle.listen(relay::VRNclientAddListener);
+        handle.listen(this::VRNclientAddListener);
     }
 
     /**
      * Ends the listener's events at once and gives Java's reference to the client back, once
      * however many threads call it: now, raising what sockmod2 raises then, or as the last
-     * call in flight leaves (see the class's comment). No event reaches the methods below
-     * once this has returned. Every call after it raises a VarnelException.
+     * call in flight leaves (see the class's comment). No event reaches the listener once
+     * this has returned. Every call after it raises a VarnelException.
      */
     public void release() {
-        relay.cut();
         handle.close();
     }
 
@@ -178,28 +122,33 @@ public class LlpClient {
         }
     }
 
+    /** The listener, while the client is not released: the event methods below pass nothing on after release(). */
+    private LlpClientListener heard() {
+        return handle.value() != 0 ? listener : null;
+    }
+
     public void connected() {
-        LlpClientListener current = listener;
+        LlpClientListener current = heard();
         if (current != null) current.connected();
     }
 
     public void closed() {
-        LlpClientListener current = listener;
+        LlpClientListener current = heard();
         if (current != null) current.closed();
     }
 
     public void messageReceived(String message) {
-        LlpClientListener current = listener;
+        LlpClientListener current = heard();
         if (current != null) current.messageReceived(message);
     }
 
     public void dataIgnored(String data) {
-        LlpClientListener current = listener;
+        LlpClientListener current = heard();
         if (current != null) current.dataIgnored(data);
     }
 
     public void errorReceived(String text, int code) {
-        LlpClientListener current = listener;
+        LlpClientListener current = heard();
         if (current != null) current.errorReceived(text, code);
     }
 

@@ -3,8 +3,8 @@ package com.olvenmark.varnel;
 /**
  * An LLP server over sockmod2's listener: it frames HL7 messages with its header and
  * trailer blocks, listens on a port, accepts connections and hands their events to one
- * {@link LlpServerListener}. The event methods below are what vrn_java calls, until
- * release(); they pass each event on to the listener set last. Each other method holds the
+ * {@link LlpServerListener}. The event methods below are what vrn_java calls; they pass
+ * each event on to the listener set last, until release(). Each other method holds the
  * handle open for its call: a release() on another thread meanwhile gives the server back
  * as the last call in flight leaves, and what sockmod2 raises as it takes it back that call
  * raises, on its thread (suppressed in the call's own exception, should the call have
@@ -17,7 +17,6 @@ public class LlpServer {
     }
 
     private final ListenedHandle handle;
-    private final Relay relay;
     private volatile LlpServerListener listener;
 
     public LlpServer() {
@@ -27,67 +26,6 @@ public class LlpServer {
                 VRNlistenerRelease(server, reference);
             }
         };
-        relay = new Relay(this);
-    }
-
-    /** A relay's: no server of its own. */
-    private LlpServer(Relay self) {
-        handle = null;
-        relay = self;
-    }
-
-    /**
-     * The object that vrn_java holds as the server's listener and calls for each event: it
-     * passes the event on to the server until release() cuts it off, at once, however long
-     * sockmod2 or a call in flight keeps the server (and the relay) after that.
-     */
-    private static final class Relay extends LlpServer {
-        private volatile LlpServer server;
-
-        Relay(LlpServer server) {
-            super((Relay) null);
-            this.server = server;
-        }
-
-        void cut() {
-            server = null;
-        }
-
-        @Override
-        public void errorReceived(String text, int code) {
-            LlpServer heard = server;
-            if (heard != null) heard.errorReceived(text, code);
-        }
-
-        @Override
-        public void clientConnected(LlpConnection connection) {
-            LlpServer heard = server;
-            if (heard != null) heard.clientConnected(connection);
-        }
-
-        @Override
-        public void clientDisconnected(LlpConnection connection) {
-            LlpServer heard = server;
-            if (heard != null) heard.clientDisconnected(connection);
-        }
-
-        @Override
-        public void clientErrorReceived(LlpConnection connection, String text, int code) {
-            LlpServer heard = server;
-            if (heard != null) heard.clientErrorReceived(connection, text, code);
-        }
-
-        @Override
-        public void messageReceived(LlpConnection connection, String message) {
-            LlpServer heard = server;
-            if (heard != null) heard.messageReceived(connection, message);
-        }
-
-        @Override
-        public void dataIgnored(LlpConnection connection, String data) {
-            LlpServer heard = server;
-            if (heard != null) heard.dataIgnored(connection, data);
-        }
     }
 
     /** The server's handle, 0 once released; the methods below hold it open for their calls. */
@@ -98,17 +36,16 @@ public class LlpServer {
     /** Sets the listener; the first call registers this object with the library. */
     public void setListener(LlpServerListener listener) {
         this.listener = listener;
-        handle.listen(relay::VRNlistenerAddListener);
+        handle.listen(this::VRNlistenerAddListener);
     }
 
     /**
      * Ends the listener's events at once and gives Java's reference to the server back, once
      * however many threads call it: now, raising what sockmod2 raises then, or as the last
-     * call in flight leaves (see the class's comment). No event reaches the methods below
-     * once this has returned. Every call after it raises a VarnelException.
+     * call in flight leaves (see the class's comment). No event reaches the listener once
+     * this has returned. Every call after it raises a VarnelException.
      */
     public void release() {
-        relay.cut();
         handle.close();
     }
 
@@ -212,33 +149,38 @@ public class LlpServer {
         }
     }
 
+    /** The listener, while the server is not released: the event methods below pass nothing on after release(). */
+    private LlpServerListener heard() {
+        return handle.value() != 0 ? listener : null;
+    }
+
     public void errorReceived(String text, int code) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.errorReceived(text, code);
     }
 
     public void clientConnected(LlpConnection connection) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.clientConnected(connection);
     }
 
     public void clientDisconnected(LlpConnection connection) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.clientDisconnected(connection);
     }
 
     public void clientErrorReceived(LlpConnection connection, String text, int code) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.clientErrorReceived(connection, text, code);
     }
 
     public void messageReceived(LlpConnection connection, String message) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.messageReceived(connection, message);
     }
 
     public void dataIgnored(LlpConnection connection, String data) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.dataIgnored(connection, data);
     }
 
