@@ -66,8 +66,8 @@ public class Engine {
      * Ends the log lines at once and gives Java's reference to the engine back, and the
      * listener's with it, once however many threads call it: now, raising what vrn_core
      * raises then, or when the last use open has closed (see the class's comment). No line
-     * reaches the listener once this has returned. Every call after it raises a
-     * VarnelException.
+     * that vrn_java hands on once this has returned reaches the listener (one handed on
+     * before may still be on its way). Every call after it raises a VarnelException.
      */
     public void release() {
         handle.close();

@@ -39,8 +39,9 @@ public class LlpClient {
     /**
      * Ends the listener's events at once and gives Java's reference to the client back, once
      * however many threads call it: now, raising what sockmod2 raises then, or as the last
-     * call in flight leaves (see the class's comment). No event reaches the listener once
-     * this has returned. Every call after it raises a VarnelException.
+     * call in flight leaves (see the class's comment). No event that vrn_java hands on
+     * once this has returned reaches the listener (one handed on before may still be on its
+     * way). Every call after it raises a VarnelException.
      */
     public void release() {
         handle.close();
