@@ -136,12 +136,12 @@ public final class ChildSuite implements Suite {
                 // Every call near the end of the stack, many times: one overflow inside the
                 // bookkeeping of the exceptions must leave it whole for every later one.
                 {"unwinding", "index", "-XX:MaxJavaStackTraceDepth=16",
-                 "calls overflowed\nraised as ever after the unwinding\n"},
+                 "calls overflowed\nraised as ever after the unwinding\nerror objects left: 0\n"},
                 {"unwinding", "guarded", "-XX:MaxJavaStackTraceDepth=16",
-                 "calls overflowed\nraised as ever after the unwinding\n"},
+                 "calls overflowed\nraised as ever after the unwinding\nerror objects left: 0\n"},
                 // The first exception of the process, and so its class, made there.
                 {"unwinding", "index", "-XX:MaxJavaStackTraceDepth=16",
-                 "calls overflowed\nraised as ever after the unwinding\n", "cold"},
+                 "calls overflowed\nraised as ever after the unwinding\nerror objects left: 0\n", "cold"},
                 {"heap", "direct", "-Xmx32m -XX:+UseSerialGC", "with the heap full: java.lang.OutOfMemoryError\n"},
                 {"heap", "guarded", "-Xmx32m -XX:+UseSerialGC", "with the heap full: java.lang.OutOfMemoryError\n"},
             };

@@ -40,6 +40,7 @@ public final class VmErrorChild {
                 throw new AssertionError("the native did not fail");
             } catch (VarnelException expected) {
                 // With room, the bridge's exception; its class is loaded now.
+                expected.release();
             }
         }
         switch (args[0]) {
@@ -47,6 +48,7 @@ public final class VmErrorChild {
                 System.out.println("overflows in the call: " + VmEdge.atStackEnd(failing, 8));
                 break;
             case "unwinding":
+                int errors = StandIn.liveCount("error");
                 int overflows = VmEdge.unwinding(failing, Integer.parseInt(args[2]), Integer.parseInt(args[3]),
                                                  Integer.parseInt(args[4]));
                 System.out.println(overflows > 0 ? "calls overflowed" : "no call overflowed");
@@ -60,6 +62,12 @@ public final class VmErrorChild {
                     }
                 }
                 System.out.println("raised as ever after the unwinding");
+                // The exceptions dropped on the way give their errors back as they are collected.
+                for (int i = 0; i < 200 && StandIn.liveCount("error") != errors; ++i) {
+                    System.gc();
+                    Thread.sleep(10);
+                }
+                System.out.println("error objects left: " + (StandIn.liveCount("error") - errors));
                 break;
             default:
                 Throwable thrown = VmEdge.withFullHeap(failing);

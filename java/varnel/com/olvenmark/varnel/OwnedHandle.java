@@ -15,7 +15,9 @@ import java.lang.invoke.VarHandle;
  * Each step (entering, leaving, closing) is one compare-and-set of the state from the value
  * it read to the value it has worked out, so that an error the JVM raises inside a step
  * (out of stack, out of memory) leaves the state as it was or as the step made it, never
- * half-way; no lock, no allocation.
+ * half-way; no lock, no allocation. Between steps nothing is undone: a call whose leaving
+ * the JVM cuts short (its stack ending at the call of leave()) stays counted, so that the
+ * handle is never given back, and every other use of the object goes on as before.
  */
 abstract class OwnedHandle {
     // The state: the calls in flight, counted in steps of CALL, above two flags.
@@ -131,7 +133,7 @@ abstract class OwnedHandle {
     /**
      * One call's road in a try-with-resources block, entered by {@link #call()} and left by
      * its close(), so that what the release raises as the call leaves joins what the call
-     * raised, as suppressed. One object for every call: it holds nothing of its own.
+     * raised, as suppressed. One object, which holds nothing of its own, serves every call.
      */
     final class Call implements AutoCloseable {
         /** The handle, for the natives of the block. */
