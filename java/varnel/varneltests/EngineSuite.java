@@ -2,6 +2,8 @@ package varneltests;
 
 import com.olvenmark.varnel.Engine;
 import com.olvenmark.varnel.HandleUse;
+import com.olvenmark.varnel.Table;
+import com.olvenmark.varnel.VarnelDateTime;
 import com.olvenmark.varnel.VarnelException;
 import harness.Cases;
 import harness.Check;
@@ -18,6 +20,10 @@ import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.function.Function;
+import java.util.function.LongConsumer;
+import java.util.function.Supplier;
 
 /**
  * The Engine natives in a real JVM over the vrn_core stand-in: every native of the table
@@ -588,44 +594,38 @@ public final class EngineSuite implements Suite {
         });
 
         table.add("aReleaseWithAUseOpenOnAnotherThreadEndsTheLinesAtOnceAndThatUseRaisesTheRefusal", () -> {
-            // Rows: the class, the library function that refuses as the object goes back, the
-            // kind the stand-in counts it under.
-            String[][] rows = {
-                {"Engine", "VRNengineSetLogCallBackPerEngine", "engine"},
-                {"Table", "VRNtableRelease", "table"},
-                {"VarnelDateTime", "VRNdateTimeRelease", "datetime"},
-            };
-            for (String[] row : rows) {
-                int alive = StandIn.liveCount(row[2]);
-                int errors = StandIn.liveCount("error");
-                List<String> lines = Collections.synchronizedList(new ArrayList<>());
-                Object object;
-                java.util.function.Supplier<HandleUse> use;
-                Runnable release;
-                if (row[0].equals("Engine")) {
+            // An object whose natives take its handle from use(): how it is released, and how
+            // a handle the library kept after a refusal is given back (null: none is kept).
+            record Held(Supplier<HandleUse> use, Runnable release, LongConsumer keptRelease) {}
+            // The class, the library function that refuses as the object goes back, the kind
+            // the stand-in counts it under, and how one is made (with lines for its log).
+            record Refused(String name, String refusing, String kind, Function<List<String>, Held> make) {}
+            List<Refused> rows = List.of(
+                new Refused("Engine", "VRNengineSetLogCallBackPerEngine", "engine", lines -> {
                     Engine logged = new Engine();
                     logged.setLogListener(lines::add);
-                    object = logged;
-                    use = logged::use;
-                    release = logged::release;
-                } else if (row[0].equals("Table")) {
-                    com.olvenmark.varnel.Table made = new com.olvenmark.varnel.Table();
-                    object = made;
-                    use = made::use;
-                    release = made::release;
-                } else {
-                    com.olvenmark.varnel.VarnelDateTime made = new com.olvenmark.varnel.VarnelDateTime();
-                    object = made;
-                    use = made::use;
-                    release = made::release;
-                }
-                java.util.concurrent.CountDownLatch opened = new java.util.concurrent.CountDownLatch(1);
-                java.util.concurrent.CountDownLatch closeNow = new java.util.concurrent.CountDownLatch(1);
+                    return new Held(logged::use, logged::release, null);
+                }),
+                new Refused("Table", "VRNtableRelease", "table", lines -> {
+                    Table made = new Table();
+                    return new Held(made::use, made::release, made::VRNtableRelease);
+                }),
+                new Refused("VarnelDateTime", "VRNdateTimeRelease", "datetime", lines -> {
+                    VarnelDateTime made = new VarnelDateTime();
+                    return new Held(made::use, made::release, made::VRNdateTimeRelease);
+                }));
+            for (Refused row : rows) {
+                int alive = StandIn.liveCount(row.kind());
+                int errors = StandIn.liveCount("error");
+                List<String> lines = Collections.synchronizedList(new ArrayList<>());
+                Held held = row.make().apply(lines);
+                CountDownLatch opened = new CountDownLatch(1);
+                CountDownLatch closeNow = new CountDownLatch(1);
                 long[] h = {0};
                 Throwable[] raised = {null};
                 Thread holder = new Thread(() -> {
                     try {
-                        try (HandleUse open = use.get()) {
+                        try (HandleUse open = held.use().get()) {
                             h[0] = open.handle();
                             opened.countDown();
                             closeNow.await();
@@ -637,32 +637,26 @@ public final class EngineSuite implements Suite {
                 holder.start();
                 opened.await();
                 StandIn.reset();
-                StandIn.failNext(row[1], "Injected failure", null, null);
-                release.run();
-                Check.equal(0, StandIn.callCount(row[0].equals("Engine") ? "VRNengineRelease" : row[1]),
-                            row[0] + ": nothing given back while the use is open");
-                if (object instanceof Engine) {
+                StandIn.failNext(row.refusing(), "Injected failure", null, null);
+                held.release().run();
+                Check.equal("", libraryCalls(), row.name() + ": nothing given back while the use is open");
+                if (row.kind().equals("engine")) {
+                    // Lines logged once release() has returned, on this thread and on another.
                     StandIn.log(h[0], bytes("after the release"));
                     StandIn.logFromWorker(h[0], bytes("after the release"));
-                    Check.equal(List.of(), lines, row[0] + ": lines heard once release() had returned");
+                    Check.equal(List.of(), lines, row.name() + ": lines heard once release() had returned");
                 }
                 closeNow.countDown();
                 holder.join();
-                Check.isTrue(raised[0] instanceof VarnelException, row[0] + ": the use that gave it back raised "
+                Check.isTrue(raised[0] instanceof VarnelException, row.name() + ": the use that gave it back raised "
                              + raised[0]);
-                Check.equal("Injected failure", raised[0].getMessage(), row[0] + ": the refusal");
+                Check.equal("Injected failure", raised[0].getMessage(), row.name() + ": the refusal");
                 giveBack((VarnelException) raised[0]);
-                if (!(object instanceof Engine)) {
-                    // Refused, so still the stand-in's: given back here.
-                    StandIn.reset();
-                    if (object instanceof com.olvenmark.varnel.Table) {
-                        ((com.olvenmark.varnel.Table) object).VRNtableRelease(h[0]);
-                    } else {
-                        ((com.olvenmark.varnel.VarnelDateTime) object).VRNdateTimeRelease(h[0]);
-                    }
+                if (held.keptRelease() != null) {
+                    held.keptRelease().accept(h[0]);
                 }
-                Check.equal(alive, StandIn.liveCount(row[2]), row[0] + ": alive");
-                Check.equal(errors, StandIn.liveCount("error"), row[0] + ": the refusal's error given back");
+                Check.equal(alive, StandIn.liveCount(row.kind()), row.name() + ": alive");
+                Check.equal(errors, StandIn.liveCount("error"), row.name() + ": the refusal's error given back");
             }
         });
 
