@@ -50,6 +50,58 @@ public final class VmEdge {
     }
 
     /**
+     * Recurses until the stack ends, then calls the native the given number of times at each
+     * of the depths nearest the end on the way back up, in the given number of threads one
+     * after the other, each with a stack of its own size. The calls overflow at every
+     * instruction of the native's road by turns, the making of the bridge's exception among
+     * them. Returns how many calls raised StackOverflowError; any other throwable ends the
+     * rounds and is thrown here.
+     */
+    public static int unwinding(Failing failing, int rounds, int depths, int callsPerDepth) throws Exception {
+        int[] overflows = {0};
+        Throwable[] unexpected = {null};
+        for (int round = 0; round < rounds && unexpected[0] == null; ++round) {
+            Thread diver = new Thread(null, () -> {
+                try {
+                    climb(failing, depths, callsPerDepth, overflows);
+                } catch (Throwable any) {
+                    unexpected[0] = any;
+                }
+            }, "diver", 256 * 1024 + (round % 64) * 1024);
+            diver.start();
+            diver.join();
+        }
+        if (unexpected[0] instanceof Exception) {
+            throw (Exception) unexpected[0];
+        }
+        if (unexpected[0] != null) {
+            throw new AssertionError("a call raised " + unexpected[0], unexpected[0]);
+        }
+        return overflows[0];
+    }
+
+    /** Returns how far above the end of the stack this call is. */
+    private static int climb(Failing failing, int depths, int calls, int[] overflows) throws Exception {
+        int height = 0;
+        try {
+            height = climb(failing, depths, calls, overflows) + 1;
+        } catch (StackOverflowError end) {
+            // The end: calls from here on the way back.
+        }
+        for (int i = 0; height < depths && i < calls; ++i) {
+            try {
+                failing.call();
+                throw new AssertionError("the native did not fail");
+            } catch (StackOverflowError inTheCall) {
+                ++overflows[0];
+            } catch (Exception expected) {
+                // The bridge's exception: there was room for it.
+            }
+        }
+        return height;
+    }
+
+    /**
      * Calls the native with the heap full; returns what the call threw (null for nothing).
      * The filling holds its blocks in a chain through the blocks themselves, so that no
      * step frees what an earlier one took; memory the collector still finds afterwards can

@@ -128,17 +128,28 @@ public final class ChildSuite implements Suite {
         });
 
         table.add("aFailingNativeWithoutRoomForItsExceptionLeavesTheJvmsOwnErrorPending", () -> {
-            // the room that ends, the road, the child's JVM options, what reached Java
+            // the room that ends, the road, the child's JVM options, what reached Java, and
+            // "cold" for no exception made before
             String[][] rows = {
                 {"stack", "direct", "", "overflows in the call: "},
                 {"stack", "guarded", "", "overflows in the call: "},
+                // Every call near the end of the stack, many times: one overflow inside the
+                // bookkeeping of the exceptions must leave it whole for every later one.
+                {"unwinding", "index", "-XX:MaxJavaStackTraceDepth=16",
+                 "calls overflowed\nraised as ever after the unwinding\nerror objects left: 0\n"},
+                {"unwinding", "guarded", "-XX:MaxJavaStackTraceDepth=16",
+                 "calls overflowed\nraised as ever after the unwinding\nerror objects left: 0\n"},
+                // The first exception of the process, and so its class, made there.
+                {"unwinding", "index", "-XX:MaxJavaStackTraceDepth=16",
+                 "calls overflowed\nraised as ever after the unwinding\nerror objects left: 0\n", "cold"},
                 {"heap", "direct", "-Xmx32m -XX:+UseSerialGC", "with the heap full: java.lang.OutOfMemoryError\n"},
                 {"heap", "guarded", "-Xmx32m -XX:+UseSerialGC", "with the heap full: java.lang.OutOfMemoryError\n"},
             };
             for (String[] row : rows) {
-                String what = row[0] + " " + row[1];
+                String what = String.join(" ", row[0], row[1], row.length > 4 ? row[4] : "");
                 List<String> options = row[2].isEmpty() ? List.of() : List.of(row[2].split(" "));
-                ChildJvm.Result child = ChildJvm.runWith(options, "varneltests.VmErrorChild", row[0], row[1]);
+                ChildJvm.Result child = ChildJvm.runWith(options, "varneltests.VmErrorChild", row[0], row[1],
+                                                         "200", "100", "4", row.length > 4 ? row[4] : "warm");
                 String output = child.output.replace("\r", "");
                 Check.equal(0, child.status, what + ": child " + child);
                 Check.contains(output, row[3], what);

@@ -2,6 +2,8 @@ package varneltests;
 
 import com.olvenmark.varnel.Engine;
 import com.olvenmark.varnel.HandleUse;
+import com.olvenmark.varnel.Table;
+import com.olvenmark.varnel.VarnelDateTime;
 import com.olvenmark.varnel.VarnelException;
 import harness.Cases;
 import harness.Check;
@@ -18,6 +20,10 @@ import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.function.Function;
+import java.util.function.LongConsumer;
+import java.util.function.Supplier;
 
 /**
  * The Engine natives in a real JVM over the vrn_core stand-in: every native of the table
@@ -587,6 +593,73 @@ public final class EngineSuite implements Suite {
             Check.equal(1, StandIn.liveCount("engine"), "only the suite's engine is alive");
         });
 
+        table.add("aReleaseWithAUseOpenOnAnotherThreadEndsTheLinesAtOnceAndThatUseRaisesTheRefusal", () -> {
+            // An object whose natives take its handle from use(): how it is released, and how
+            // a handle the library kept after a refusal is given back (null: none is kept).
+            record Held(Supplier<HandleUse> use, Runnable release, LongConsumer keptRelease) {}
+            // The class, the library function that refuses as the object goes back, the kind
+            // the stand-in counts it under, and how one is made (with lines for its log).
+            record Refused(String name, String refusing, String kind, Function<List<String>, Held> make) {}
+            List<Refused> rows = List.of(
+                new Refused("Engine", "VRNengineSetLogCallBackPerEngine", "engine", lines -> {
+                    Engine logged = new Engine();
+                    logged.setLogListener(lines::add);
+                    return new Held(logged::use, logged::release, null);
+                }),
+                new Refused("Table", "VRNtableRelease", "table", lines -> {
+                    Table made = new Table();
+                    return new Held(made::use, made::release, made::VRNtableRelease);
+                }),
+                new Refused("VarnelDateTime", "VRNdateTimeRelease", "datetime", lines -> {
+                    VarnelDateTime made = new VarnelDateTime();
+                    return new Held(made::use, made::release, made::VRNdateTimeRelease);
+                }));
+            for (Refused row : rows) {
+                int alive = StandIn.liveCount(row.kind());
+                int errors = StandIn.liveCount("error");
+                List<String> lines = Collections.synchronizedList(new ArrayList<>());
+                Held held = row.make().apply(lines);
+                CountDownLatch opened = new CountDownLatch(1);
+                CountDownLatch closeNow = new CountDownLatch(1);
+                long[] h = {0};
+                Throwable[] raised = {null};
+                Thread holder = new Thread(() -> {
+                    try {
+                        try (HandleUse open = held.use().get()) {
+                            h[0] = open.handle();
+                            opened.countDown();
+                            closeNow.await();
+                        }
+                    } catch (Throwable closing) {
+                        raised[0] = closing;
+                    }
+                });
+                holder.start();
+                opened.await();
+                StandIn.reset();
+                StandIn.failNext(row.refusing(), "Injected failure", null, null);
+                held.release().run();
+                Check.equal("", libraryCalls(), row.name() + ": nothing given back while the use is open");
+                if (row.kind().equals("engine")) {
+                    // Lines logged once release() has returned, on this thread and on another.
+                    StandIn.log(h[0], bytes("after the release"));
+                    StandIn.logFromWorker(h[0], bytes("after the release"));
+                    Check.equal(List.of(), lines, row.name() + ": lines heard once release() had returned");
+                }
+                closeNow.countDown();
+                holder.join();
+                Check.isTrue(raised[0] instanceof VarnelException, row.name() + ": the use that gave it back raised "
+                             + raised[0]);
+                Check.equal("Injected failure", raised[0].getMessage(), row.name() + ": the refusal");
+                giveBack((VarnelException) raised[0]);
+                if (held.keptRelease() != null) {
+                    held.keptRelease().accept(h[0]);
+                }
+                Check.equal(alive, StandIn.liveCount(row.kind()), row.name() + ": alive");
+                Check.equal(errors, StandIn.liveCount("error"), row.name() + ": the refusal's error given back");
+            }
+        });
+
         table.add("aReleaseDuringACallGivesTheEngineBackWhenTheCallHasLeft", () -> {
             // The engine logs a line inside Load, on the caller's thread, and its listener
             // releases the engine there. Rows: the case, a library function that refuses as
@@ -606,11 +679,20 @@ public final class EngineSuite implements Suite {
                 if (row[1] != null) {
                     StandIn.failNext(row[1], "Injected failure", null, null);
                 }
+                VarnelException raised = null;
                 try (HandleUse use = released.use()) {
                     released.VRNengineLoad(use.handle(), definition());
                     Check.equal(List.of("handle 0, releases 0", "Engine used after its release()"), inside,
                                 row[0] + ": in the listener");
                     Check.equal(engines + 1, StandIn.liveCount("engine"), row[0] + ": alive while the call is in flight");
+                } catch (VarnelException closing) {
+                    raised = closing;
+                }
+                // The refusal reaches the use whose close gave the engine back.
+                Check.equal(row[1] != null ? "Injected failure" : null, raised != null ? raised.getMessage() : null,
+                            row[0] + ": raised as the use closed");
+                if (raised != null) {
+                    giveBack(raised);
                 }
                 Check.equal(engines, StandIn.liveCount("engine"), row[0] + ": given back as the call left");
                 Check.equal(1, StandIn.callCount("VRNengineRelease"), row[0] + ": releases");

@@ -574,6 +574,58 @@ public final class LlpSuite implements Suite {
             Check.equal(0, recorder.afterClose.get(), "events after Release returned");
         });
 
+        table.add("aClientReleasedDuringASendHearsNothingMoreAndTheSendRaisesTheRefusedRelease", () -> {
+            Jdk.accept();
+            int clients = SockStandIn.liveCount("client");
+            try (java.net.ServerSocket peer = new java.net.ServerSocket(0, 1, InetAddress.getLoopbackAddress())) {
+                Recorder recorder = new Recorder();
+                LlpClient client = new LlpClient();
+                client.setListener(recorder);
+                client.connect("127.0.0.1", peer.getLocalPort());
+                try (Socket accepted = peer.accept()) {
+                    long h = client.handle();
+                    // More than the sockets' buffers hold: the send waits for a peer that does not read.
+                    String message = "x".repeat(32 << 20);
+                    Throwable[] raised = {null};
+                    Thread sender = new Thread(() -> {
+                        try {
+                            client.sendMessage(message);
+                        } catch (Throwable sent) {
+                            raised[0] = sent;
+                        }
+                    });
+                    sender.start();
+                    Thread.sleep(300);
+                    Check.isTrue(sender.isAlive(), "the send waits for the peer");
+                    SockStandIn.reset();
+                    SockStandIn.failNext("VRNclientRelease", "Injected failure", null, null);
+                    client.release();
+                    Check.equal(0, SockStandIn.callCount("VRNclientRelease"), "nothing given back during the send");
+                    SockStandIn.clientEvent(h, "message", latin("after the release"), 0, false);
+                    SockStandIn.clientEvent(h, "message", latin("after the release"), 0, true);
+                    Thread.sleep(100);
+                    Check.isTrue(!recorder.events.contains("message after the release"),
+                                 "events once release() had returned: " + recorder.events);
+                    Thread drain = new Thread(() -> {
+                        try (InputStream in = accepted.getInputStream()) {
+                            in.transferTo(OutputStream.nullOutputStream());
+                        } catch (java.io.IOException ended) {
+                            // the client went away
+                        }
+                    });
+                    drain.start();
+                    sender.join();
+                    Check.isTrue(raised[0] instanceof VarnelException, "the send that gave it back raised " + raised[0]);
+                    Check.equal("Injected failure", raised[0].getMessage(), "the refused release");
+                    EngineSuite.giveBack((VarnelException) raised[0]);
+                    // Refused, so still the stand-in's: given back here.
+                    client.VRNclientRelease(h, 0L);
+                    drain.join();
+                }
+            }
+            Check.equal(clients, SockStandIn.liveCount("client"), "clients alive");
+        });
+
         table.add("mllpSendTalksToAServerStartedFromJava", () -> {
             Recorder recorder = new Recorder();
             LlpServer server = new LlpServer();

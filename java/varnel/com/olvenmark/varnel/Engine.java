@@ -4,10 +4,13 @@ package com.olvenmark.varnel;
  * One HL7 engine of vrn_core: load a definition, parse messages into tables, generate,
  * transform, acknowledge, translate and print them. The natives forward to vrn_core through
  * vrn_java; a failure arrives as a VarnelException. Log lines of the engine reach
- * {@link #log(String)}, on whatever thread vrn_core logs them. The natives take the
- * engine's handle (and a table's) as an argument: a caller takes each from use(), which
- * holds it open for the natives of one block, so that a release() on another thread
- * meanwhile gives nothing back under them.
+ * {@link #log(String)}, on whatever thread vrn_core logs them, and from there the listener,
+ * until release(). The natives take the engine's handle (and a table's) as an argument: a
+ * caller takes each from use(), which holds it open for the natives of one block, so that a
+ * release() on another thread meanwhile gives nothing back under them. The engine then goes
+ * back to vrn_core as the last such use closes, and what vrn_core raises as it takes it back
+ * (with the listener's reference) that use's close() raises, on its thread; with no use
+ * open, release() gives it back and raises it itself.
  */
 public class Engine {
     static {
@@ -47,18 +50,24 @@ public class Engine {
         handle.listen(this::VRNengineAddListener);
     }
 
-    /** Called by vrn_java for each log line. */
+    /**
+     * Called by vrn_java for each log line; passed on to the listener while the engine is not
+     * released. An override hears every line vrn_java hands on, also after release(): handle()
+     * is 0 then.
+     */
     public void log(String line) {
         LogListener current = listener;
-        if (current != null) {
+        if (current != null && handle.value() != 0) {
             current.log(line);
         }
     }
 
     /**
-     * Gives Java's reference to the engine back, and the listener's with it, once however
-     * many threads call it: now, or when the last call in flight has left. Every call after
-     * it raises a VarnelException.
+     * Ends the log lines at once and gives Java's reference to the engine back, and the
+     * listener's with it, once however many threads call it: now, raising what vrn_core
+     * raises then, or when the last use open has closed (see the class's comment). No line
+     * that vrn_java hands on once this has returned reaches the listener (one handed on
+     * before may still be on its way). Every call after it raises a VarnelException.
      */
     public void release() {
         handle.close();

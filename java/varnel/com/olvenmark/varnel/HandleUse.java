@@ -7,8 +7,10 @@ import java.lang.invoke.VarHandle;
  * An object's handle held open for the natives one block calls with it: the road to the
  * natives of Engine, Table, VarnelDateTime and VarnelException, which take the handle as
  * an argument. While a use is open the object's release() only marks it released, and the
- * handle is given back when the last use has closed. use() of those classes makes one,
- * and raises a VarnelException once the object is released:
+ * handle is given back when the last use has closed: that close() raises what the library
+ * raises as it takes the handle back (in a try-with-resources block, suppressed in what
+ * the block raised, should it have raised). use() of those classes makes one, and raises a
+ * VarnelException once the object is released:
  *
  * <pre>
  *     try (HandleUse use = engine.use()) {
@@ -37,7 +39,7 @@ public final class HandleUse implements AutoCloseable {
         return closed ? 0 : handle;
     }
 
-    /** Ends the use, once however often called. */
+    /** Ends the use, once however often called; the last use of a released object gives it back. */
     @Override
     public void close() {
         if (!(boolean) CLOSED.getAndSet(this, true)) {

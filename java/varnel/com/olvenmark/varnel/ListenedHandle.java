@@ -21,15 +21,12 @@ abstract class ListenedHandle extends OwnedHandle {
 
     /** Registers the object once: add is given the handle while no listener is registered. */
     final void listen(LongUnaryOperator add) {
-        long h = enter();
-        try {
+        try (Call in = call()) {
             synchronized (this) {
                 if (listener == 0) {
-                    listener = add.applyAsLong(h);
+                    listener = add.applyAsLong(in.handle());
                 }
             }
-        } finally {
-            leave();
         }
     }
 

@@ -3,8 +3,10 @@ package com.olvenmark.varnel;
 /**
  * An LLP client over sockmod2's client object: it connects to a server, sends HL7 messages
  * framed with its header and trailer blocks, and hands its events to one
- * {@link LlpClientListener}. The event methods below are what vrn_java calls. Each other
- * method holds the handle open for its call, as LlpServer's do.
+ * {@link LlpClientListener}. The event methods below are what vrn_java calls; they pass
+ * each event on to the listener set last, until release(). Each other method holds the handle open for its call, as LlpServer's do: the
+ * client goes back as the last call in flight after release() leaves, and what sockmod2
+ * raises then that call raises, on its thread; with no call in flight, release() raises it.
  */
 public class LlpClient {
     static {
@@ -35,57 +37,68 @@ public class LlpClient {
     }
 
     /**
-     * Ends the listener's events and gives Java's reference to the client back, once however
-     * many threads call it: now, or when the last call in flight has left. Every call after
-     * it raises a VarnelException.
+     * Ends the listener's events at once and gives Java's reference to the client back, once
+     * however many threads call it: now, raising what sockmod2 raises then, or as the last
+     * call in flight leaves (see the class's comment). No event that vrn_java hands on
+     * once this has returned reaches the listener (one handed on before may still be on its
+     * way). Every call after it raises a VarnelException.
      */
     public void release() {
         handle.close();
     }
 
     public String headerBlock() {
-        long h = handle.enter();
-        try { return VRNclientGetHeaderBlock(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNclientGetHeaderBlock(in.handle());
+        }
     }
 
     public void setHeaderBlock(String block) {
-        long h = handle.enter();
-        try { VRNclientSetHeaderBlock(h, block); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientSetHeaderBlock(in.handle(), block);
+        }
     }
 
     public String trailerBlock() {
-        long h = handle.enter();
-        try { return VRNclientGetTrailerBlock(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNclientGetTrailerBlock(in.handle());
+        }
     }
 
     public void setTrailerBlock(String block) {
-        long h = handle.enter();
-        try { VRNclientSetTrailerBlock(h, block); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientSetTrailerBlock(in.handle(), block);
+        }
     }
 
     public boolean isConnected() {
-        long h = handle.enter();
-        try { return VRNclientGetIsConnected(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNclientGetIsConnected(in.handle());
+        }
     }
 
     public void connect(String host, int port) {
-        long h = handle.enter();
-        try { VRNclientConnect(h, host, port); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientConnect(in.handle(), host, port);
+        }
     }
 
     public void sendMessage(String message) {
-        long h = handle.enter();
-        try { VRNclientSendMessage(h, message); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientSendMessage(in.handle(), message);
+        }
     }
 
     public void close() {
-        long h = handle.enter();
-        try { VRNclientClose(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientClose(in.handle());
+        }
     }
 
     public void hardClose() {
-        long h = handle.enter();
-        try { VRNclientHardClose(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientHardClose(in.handle());
+        }
     }
 
     /**
@@ -99,37 +112,44 @@ public class LlpClient {
     }
 
     public void stopMessageLoop() {
-        long h = handle.enter();
-        try { VRNclientStopMessageLoop(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNclientStopMessageLoop(in.handle());
+        }
     }
 
     public String makePrintable(String message, String newLine, int width) {
-        long h = handle.enter();
-        try { return VRNclientMakePrintable(h, message, newLine, width); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNclientMakePrintable(in.handle(), message, newLine, width);
+        }
+    }
+
+    /** The listener, while the client is not released: the event methods below pass nothing on after release(). */
+    private LlpClientListener heard() {
+        return handle.value() != 0 ? listener : null;
     }
 
     public void connected() {
-        LlpClientListener current = listener;
+        LlpClientListener current = heard();
         if (current != null) current.connected();
     }
 
     public void closed() {
-        LlpClientListener current = listener;
+        LlpClientListener current = heard();
         if (current != null) current.closed();
     }
 
     public void messageReceived(String message) {
-        LlpClientListener current = listener;
+        LlpClientListener current = heard();
         if (current != null) current.messageReceived(message);
     }
 
     public void dataIgnored(String data) {
-        LlpClientListener current = listener;
+        LlpClientListener current = heard();
         if (current != null) current.dataIgnored(data);
     }
 
     public void errorReceived(String text, int code) {
-        LlpClientListener current = listener;
+        LlpClientListener current = heard();
         if (current != null) current.errorReceived(text, code);
     }
 

@@ -4,7 +4,9 @@ package com.olvenmark.varnel;
  * One LLP connection that an {@link LlpServer} accepted. An object handed to a listener or
  * returned by {@link LlpServer#connection(int)} wraps a handle that sockmod2 owns and holds
  * no reference of its own; only an object made by {@link #LlpConnection()} owns one, which
- * its methods hold open for their calls, as LlpServer's do.
+ * its methods hold open for their calls, as LlpServer's do: a release() during a call gives
+ * it back as the last call in flight leaves, and what sockmod2 raises then that call
+ * raises, on its thread; with no call in flight, release() raises it itself.
  */
 public class LlpConnection {
     static {
@@ -36,38 +38,45 @@ public class LlpConnection {
     }
 
     public int id() {
-        long h = handle.enter();
-        try { return VRNconnectionGetId(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNconnectionGetId(in.handle());
+        }
     }
 
     public String remoteHostName() {
-        long h = handle.enter();
-        try { return VRNconnectionGetRemoteHostName(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNconnectionGetRemoteHostName(in.handle());
+        }
     }
 
     public int remoteIpAddress() {
-        long h = handle.enter();
-        try { return VRNconnectionGetRemoteIpAddress(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNconnectionGetRemoteIpAddress(in.handle());
+        }
     }
 
     public String remoteIpAddressAsString() {
-        long h = handle.enter();
-        try { return VRNconnectionGetRemoteIpAddressAsString(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNconnectionGetRemoteIpAddressAsString(in.handle());
+        }
     }
 
     public void sendMessage(String message) {
-        long h = handle.enter();
-        try { VRNconnectionSendMessage(h, message); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNconnectionSendMessage(in.handle(), message);
+        }
     }
 
     public void close() {
-        long h = handle.enter();
-        try { VRNconnectionClose(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNconnectionClose(in.handle());
+        }
     }
 
     public void hardClose() {
-        long h = handle.enter();
-        try { VRNconnectionHardClose(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNconnectionHardClose(in.handle());
+        }
     }
 
     /**

@@ -4,9 +4,12 @@ package com.olvenmark.varnel;
  * An LLP server over sockmod2's listener: it frames HL7 messages with its header and
  * trailer blocks, listens on a port, accepts connections and hands their events to one
  * {@link LlpServerListener}. The event methods below are what vrn_java calls; they pass
- * each event on to the listener set last. Each other method holds the handle open for its
- * call: a release() on another thread meanwhile gives the server back once the last call
- * in flight has left, and a call after it raises a VarnelException.
+ * each event on to the listener set last, until release(). Each other method holds the
+ * handle open for its call: a release() on another thread meanwhile gives the server back
+ * as the last call in flight leaves, and what sockmod2 raises as it takes it back that call
+ * raises, on its thread (suppressed in the call's own exception, should the call have
+ * raised one); with no call in flight, release() gives it back and raises it itself. A call
+ * after release() raises a VarnelException.
  */
 public class LlpServer {
     static {
@@ -37,77 +40,92 @@ public class LlpServer {
     }
 
     /**
-     * Ends the listener's events and gives Java's reference to the server back, once however
-     * many threads call it: now, or when the last call in flight has left. Every call after
-     * it raises a VarnelException.
+     * Ends the listener's events at once and gives Java's reference to the server back, once
+     * however many threads call it: now, raising what sockmod2 raises then, or as the last
+     * call in flight leaves (see the class's comment). No event that vrn_java hands on
+     * once this has returned reaches the listener (one handed on before may still be on its
+     * way). Every call after it raises a VarnelException.
      */
     public void release() {
         handle.close();
     }
 
     public int port() {
-        long h = handle.enter();
-        try { return VRNlistenerGetPort(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetPort(in.handle());
+        }
     }
 
     public String host() {
-        long h = handle.enter();
-        try { return VRNlistenerGetHost(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetHost(in.handle());
+        }
     }
 
     public void setHost(String host) {
-        long h = handle.enter();
-        try { VRNlistenerSetHost(h, host); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerSetHost(in.handle(), host);
+        }
     }
 
     public String headerBlock() {
-        long h = handle.enter();
-        try { return VRNlistenerGetHeaderBlock(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetHeaderBlock(in.handle());
+        }
     }
 
     public void setHeaderBlock(String block) {
-        long h = handle.enter();
-        try { VRNlistenerSetHeaderBlock(h, block); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerSetHeaderBlock(in.handle(), block);
+        }
     }
 
     public String trailerBlock() {
-        long h = handle.enter();
-        try { return VRNlistenerGetTrailerBlock(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetTrailerBlock(in.handle());
+        }
     }
 
     public void setTrailerBlock(String block) {
-        long h = handle.enter();
-        try { VRNlistenerSetTrailerBlock(h, block); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerSetTrailerBlock(in.handle(), block);
+        }
     }
 
     public boolean isListening() {
-        long h = handle.enter();
-        try { return VRNlistenerGetIsListening(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetIsListening(in.handle());
+        }
     }
 
     public LlpConnection connection(int index) {
-        long h = handle.enter();
-        try { return VRNlistenerGetConnection(h, index); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerGetConnection(in.handle(), index);
+        }
     }
 
     public int countOfConnection() {
-        long h = handle.enter();
-        try { return VRNlistenerCountOfConnection(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerCountOfConnection(in.handle());
+        }
     }
 
     public void startListen(int port) {
-        long h = handle.enter();
-        try { VRNlistenerStartListen(h, port); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerStartListen(in.handle(), port);
+        }
     }
 
     public void stopListen() {
-        long h = handle.enter();
-        try { VRNlistenerStopListen(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerStopListen(in.handle());
+        }
     }
 
     public void closeAll() {
-        long h = handle.enter();
-        try { VRNlistenerCloseAll(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerCloseAll(in.handle());
+        }
     }
 
     /**
@@ -121,42 +139,49 @@ public class LlpServer {
     }
 
     public void stopMessageLoop() {
-        long h = handle.enter();
-        try { VRNlistenerStopMessageLoop(h); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            VRNlistenerStopMessageLoop(in.handle());
+        }
     }
 
     public String makePrintable(String message, String newLine, int width) {
-        long h = handle.enter();
-        try { return VRNlistenerMakePrintable(h, message, newLine, width); } finally { handle.leave(); }
+        try (OwnedHandle.Call in = handle.call()) {
+            return VRNlistenerMakePrintable(in.handle(), message, newLine, width);
+        }
+    }
+
+    /** The listener, while the server is not released: the event methods below pass nothing on after release(). */
+    private LlpServerListener heard() {
+        return handle.value() != 0 ? listener : null;
     }
 
     public void errorReceived(String text, int code) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.errorReceived(text, code);
     }
 
     public void clientConnected(LlpConnection connection) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.clientConnected(connection);
     }
 
     public void clientDisconnected(LlpConnection connection) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.clientDisconnected(connection);
     }
 
     public void clientErrorReceived(LlpConnection connection, String text, int code) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.clientErrorReceived(connection, text, code);
     }
 
     public void messageReceived(LlpConnection connection, String message) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.messageReceived(connection, message);
     }
 
     public void dataIgnored(LlpConnection connection, String data) {
-        LlpServerListener current = listener;
+        LlpServerListener current = heard();
         if (current != null) current.dataIgnored(connection, data);
     }
 

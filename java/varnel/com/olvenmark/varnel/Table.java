@@ -6,7 +6,9 @@ package com.olvenmark.varnel;
  * one and generates from one. A table made here owns one reference, given back by
  * {@link #release()}. The natives take the handle as an argument: a caller takes it from
  * use(), which holds it open for the natives of one block. A sub-table's handle belongs to
- * its parent, and the parent's use() holds it open with its own.
+ * its parent, and the parent's use() holds it open with its own. A release() while uses are
+ * open gives the table back as the last of them closes, and what vrn_core raises then that
+ * close() raises, on its thread; with no use open, release() raises it itself.
  */
 public class Table {
     static {
@@ -34,7 +36,7 @@ public class Table {
         return new HandleUse(handle);
     }
 
-    /** Gives the reference back once however many threads call it: now, or when the last call in flight has left. */
+    /** Gives the reference back once however many threads call it: now, or as the last use open closes. */
     public void release() {
         handle.close();
     }

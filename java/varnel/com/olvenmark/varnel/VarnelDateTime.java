@@ -4,7 +4,9 @@ package com.olvenmark.varnel;
  * A date-time of vrn_core: its DATE value, second fraction, zone, offset in minutes and
  * null state, and formatting by a pattern. Made here it owns one reference, given back by
  * {@link #release()}. The natives take the handle as an argument: a caller takes it from
- * use(), which holds it open for the natives of one block.
+ * use(), which holds it open for the natives of one block. A release() while uses are open
+ * gives the date-time back as the last of them closes, and what vrn_core raises then that
+ * close() raises, on its thread; with no use open, release() raises it itself.
  */
 public class VarnelDateTime {
     static {
@@ -32,7 +34,7 @@ public class VarnelDateTime {
         return new HandleUse(handle);
     }
 
-    /** Gives the reference back once however many threads call it: now, or when the last call in flight has left. */
+    /** Gives the reference back once however many threads call it: now, or as the last use open closes. */
     public void release() {
         handle.close();
     }

@@ -3,7 +3,8 @@ package com.olvenmark.varnel;
 /**
  * sockmod2's translation locale, which is the process's own: the current one and the list
  * of those available, by count and index. An object made here also holds one reference to
- * sockmod2's encoding object, given back by {@link #release()}.
+ * sockmod2's encoding object, given back by {@link #release()}, which raises what sockmod2
+ * raises then.
  */
 public class VarnelEncoding {
     static {
