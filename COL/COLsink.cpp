@@ -22,9 +22,14 @@ HANDLE handleOf(FILE* file) {
   return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
+// Whether the console's call takes text on the handle. A console's handle opened for
+// writing alone (freopen("CONOUT$", "w", stdout)) tells no mode, so it is asked for an
+// empty text as well.
 bool isConsole(HANDLE handle) {
+  if (handle == nullptr) return false;
   DWORD mode = 0;
-  return handle != nullptr && GetConsoleMode(handle, &mode);
+  DWORD written = 0;
+  return GetConsoleMode(handle, &mode) || WriteConsoleW(handle, L"", 0, &written, nullptr);
 }
 
 // How many bytes at the end of the text begin a character of the process's code page that
