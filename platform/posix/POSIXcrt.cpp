@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <stdio_ext.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -178,4 +177,3 @@ int _pipe(int* fds, unsigned int, int mode) {
   return pipe2(fds, (mode & _O_NOINHERIT) ? O_CLOEXEC : 0) == 0 ? 0 : -1;
 }
 
-size_t PLATpendingOutput(FILE* file) { return __fpending(file); }

@@ -55,5 +55,9 @@ int _dup2(int from, int to);
 // does not inherit. 0, or -1 with errno.
 int _pipe(int* fds, unsigned int size, int mode);
 // How many bytes the stream holds in its buffer that have not yet gone to its descriptor:
-// 0 when a write would be the first to reach it since the last flush.
-size_t PLATpendingOutput(FILE* file);
+// 0 when a write would be the first to reach it since the last flush. Read from glibc's
+// FILE in place, as __fpending reads it for a stream of bytes, with no call.
+inline size_t PLATpendingOutput(FILE* file) {
+  return file->_IO_write_ptr > file->_IO_write_base ? static_cast<size_t>(file->_IO_write_ptr - file->_IO_write_base)
+                                                     : 0;
+}
