@@ -146,11 +146,9 @@ unsigned COLsinkFileHandle::write(const void* data, unsigned length) {
 }
 
 void COLsinkFileHandle::flush() {
-  if (m_ToConsole.load(std::memory_order_relaxed)) {
-    m_pConsole->show(m_File, nullptr, 0);
-  } else {
-    fflush(m_File);
-  }
+  if (m_ToConsole.load(std::memory_order_relaxed))
+    m_ToConsole.store(m_pConsole->show(m_File, nullptr, 0), std::memory_order_relaxed);
+  fflush(m_File);
 }
 
 int COLsinkFileHandle::set_binary_mode(bool binary) { return COLsetBinaryMode(m_File, binary); }
