@@ -113,12 +113,17 @@ TEST(COLsinkFileHandle, EachWriteGoesWhereTheDescriptorLeadsThenByItsRoad) {
   // the text was lost; made on a pipe it wrote the bytes unchanged to every terminal.
   // Terminal to terminal and pipe to pipe keep the descriptor number and the kind, so
   // each write must reach the place of its own step, not the one before.
+  // Reopened, the stream keeps its FILE and gets the descriptor of the name it is given.
   struct Case {
     const char* why;
     std::vector<Place::Kind> places;  // the first is where the descriptor leads when the sink is made
+    bool reopened;                    // by freopen, else by _dup2 onto the descriptor
   } cases[] = {
-      {"made on a terminal", {Place::Terminal, Place::Terminal, Place::Pipe, Place::Pipe, Place::Terminal, Place::File}},
-      {"made on a pipe", {Place::Pipe, Place::Terminal, Place::File, Place::Terminal, Place::Pipe}},
+      {"made on a terminal",
+       {Place::Terminal, Place::Terminal, Place::Pipe, Place::Pipe, Place::Terminal, Place::File},
+       false},
+      {"made on a pipe", {Place::Pipe, Place::Terminal, Place::File, Place::Terminal, Place::Pipe}, false},
+      {"made on a terminal, then reopened", {Place::Terminal, Place::Pipe, Place::Terminal, Place::File}, true},
   };
   for (const Case& c : cases) {
     std::vector<Place*> places;
@@ -132,7 +137,12 @@ TEST(COLsinkFileHandle, EachWriteGoesWhereTheDescriptorLeadsThenByItsRoad) {
       for (size_t step = 0; step < places.size(); ++step) {
         // The program flushes the stream before it points the descriptor elsewhere.
         sink.flush();
-        ASSERT_EQ(_dup2(places[step]->descriptor(), descriptor), 0);
+        if (c.reopened) {
+          const std::string name = "/proc/self/fd/" + std::to_string(places[step]->descriptor());
+          ASSERT_EQ(freopen(name.c_str(), "w", stream), stream) << strerror(errno);
+        } else {
+          ASSERT_EQ(_dup2(places[step]->descriptor(), descriptor), 0);
+        }
         const std::string text = Lone + ("step" + std::to_string(step));
         sink.write(text.data(), static_cast<unsigned>(text.size()));
       }
