@@ -14,15 +14,22 @@ bool COLsink::write_source(COLsource*) { return false; }
 
 namespace {
 
-// The console that the stream leads to, or null for anything else (a pipe, a file, no
-// descriptor at all).
-HANDLE consoleOf(FILE* file) {
-  int fd = _fileno(file);
+// The handle of the stream's descriptor now, or null when it has none.
+HANDLE handleOf(FILE* file) {
+  const int fd = _fileno(file);
   if (fd < 0) return nullptr;
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+// Whether the console's call takes text on the handle. A console's handle opened for
+// writing alone (freopen("CONOUT$", "w", stdout)) tells no mode, so it is asked for an
+// empty text as well.
+bool isConsole(HANDLE handle) {
+  if (handle == nullptr) return false;
   DWORD mode = 0;
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return nullptr;
-  return handle;
+  DWORD written = 0;
+  return GetConsoleMode(handle, &mode) || WriteConsoleW(handle, L"", 0, &written, nullptr);
 }
 
 // How many bytes at the end of the text begin a character of the process's code page that
@@ -50,12 +57,13 @@ unsigned incompleteTail(const char* data, unsigned length) {
   return 0;
 }
 
-// The text as characters on the console; what the console refuses is lost, as a failed
-// fwrite's bytes are.
-void showOnConsole(HANDLE console, const char* data, unsigned length) {
-  if (length == 0) return;
+// The text as characters on the console. False, with nothing shown, when the handle is no
+// console's (the descriptor was pointed elsewhere); what a console refuses is lost, as a
+// failed fwrite's bytes are.
+bool showOnConsole(HANDLE console, const char* data, unsigned length) {
+  if (length == 0) return true;
   const int wideLength = MultiByteToWideChar(CP_ACP, 0, data, static_cast<int>(length), nullptr, 0);
-  if (wideLength <= 0) return;
+  if (wideLength <= 0) return true;
   std::wstring wide(static_cast<size_t>(wideLength), L'\0');
   MultiByteToWideChar(CP_ACP, 0, data, static_cast<int>(length), &wide[0], wideLength);
   // In pieces of a size every console takes, never between the halves of a pair.
@@ -66,72 +74,82 @@ void showOnConsole(HANDLE console, const char* data, unsigned length) {
         wide[done + count - 1] <= 0xDBFF)
       --count;
     DWORD written = 0;
-    if (!WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(count), &written, nullptr)) return;
+    if (!WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(count), &written, nullptr))
+      return done != 0 || isConsole(console);
     done += count;
   }
+  return true;
 }
 
 }  // namespace
 
-// A console that a sink writes to, and the first bytes of a character that the last write
-// cut off, which wait for the rest. The lock keeps them and the order of the text whole
-// when threads share the sink.
+// The console's road of a sink: the first bytes of a character that the last write cut
+// off, which wait for the rest, and the lock that keeps them and the order of the text
+// whole when threads share the sink.
 class COLsinkConsole {
 public:
-  explicit COLsinkConsole(HANDLE console) : m_Console(console) {}
+  COLsinkConsole() = default;
   COLsinkConsole(const COLsinkConsole&) = delete;
   COLsinkConsole& operator=(const COLsinkConsole&) = delete;
 
-  void show(FILE* file, const char* bytes, unsigned length);
-
-  // What is left of a character when the sink goes: shown as it is.
-  void showPending() {
-    COLscopedLock hold(&m_Lock);
-    showOnConsole(m_Console, m_Pending, m_PendingLength);
-    m_PendingLength = 0;
-  }
+  // Shows the bytes, after what waits of a character, on the console that the stream's
+  // descriptor leads to. When it leads to none, they go to it unchanged through the
+  // stream instead, and the answer is false.
+  bool show(FILE* file, const char* bytes, unsigned length);
 
 private:
-  HANDLE m_Console;
   COLmutex m_Lock;
   char m_Pending[4] = {};
   unsigned m_PendingLength = 0;
 };
 
-void COLsinkConsole::show(FILE* file, const char* bytes, unsigned length) {
+bool COLsinkConsole::show(FILE* file, const char* bytes, unsigned length) {
   COLscopedLock hold(&m_Lock);
   // What the stream holds goes first, so that the order of the text stays.
   fflush(file);
   std::string text(m_Pending, m_PendingLength);
-  text.append(bytes, length);
-  const unsigned tail = incompleteTail(text.data(), static_cast<unsigned>(text.size()));
+  if (length != 0) text.append(bytes, length);
+  // The bytes of a character cut off at the end wait for the next write; a flush (length
+  // 0) shows them as they are.
+  const unsigned tail = length == 0 ? 0 : incompleteTail(text.data(), static_cast<unsigned>(text.size()));
   const unsigned whole = static_cast<unsigned>(text.size()) - tail;
-  showOnConsole(m_Console, text.data(), whole);
+  m_PendingLength = 0;
+  if (!showOnConsole(handleOf(file), text.data(), whole)) {
+    fwrite(text.data(), 1, text.size(), file);
+    return false;
+  }
   for (unsigned i = 0; i < tail; ++i) m_Pending[i] = text[whole + i];
   m_PendingLength = tail;
+  return true;
 }
 
-COLsinkFileHandle::COLsinkFileHandle(FILE* file) : m_File(file), m_pConsole(nullptr) {
-  if (HANDLE console = consoleOf(file)) m_pConsole = new COLsinkConsole(console);
-}
+COLsinkFileHandle::COLsinkFileHandle(FILE* file)
+    : m_File(file), m_pConsole(new COLsinkConsole), m_ToConsole(isConsole(handleOf(file))) {}
 
 COLsinkFileHandle::~COLsinkFileHandle() {
-  if (m_pConsole == nullptr) return;
-  m_pConsole->showPending();
+  if (m_ToConsole.load(std::memory_order_relaxed)) m_pConsole->show(m_File, nullptr, 0);
   delete m_pConsole;
 }
 
 unsigned COLsinkFileHandle::write(const void* data, unsigned length) {
   if (length == 0) return length;
-  if (m_pConsole == nullptr) {
+  // While bytes of the stream wait in its buffer, the descriptor is where they go: the
+  // road stays. Otherwise this write is the first to reach the descriptor since the last
+  // flush, and it asks where that leads.
+  if (!m_ToConsole.load(std::memory_order_relaxed) &&
+      (PLATpendingOutput(m_File) != 0 || !isConsole(handleOf(m_File)))) {
     fwrite(data, 1, length, m_File);
-  } else {
-    m_pConsole->show(m_File, static_cast<const char*>(data), length);
+    return length;
   }
+  m_ToConsole.store(m_pConsole->show(m_File, static_cast<const char*>(data), length), std::memory_order_relaxed);
   return length;
 }
 
-void COLsinkFileHandle::flush() { fflush(m_File); }
+void COLsinkFileHandle::flush() {
+  if (m_ToConsole.load(std::memory_order_relaxed))
+    m_ToConsole.store(m_pConsole->show(m_File, nullptr, 0), std::memory_order_relaxed);
+  fflush(m_File);
+}
 
 int COLsinkFileHandle::set_binary_mode(bool binary) { return COLsetBinaryMode(m_File, binary); }
 int COLsinkStandardOut::set_binary_mode(bool binary) { return COLsetBinaryMode(stdout, binary); }

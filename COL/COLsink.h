@@ -3,6 +3,7 @@
 // them as text when the stream leads to a console.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 
 class COLstring;
@@ -22,8 +23,8 @@ public:
 class COLsinkConsole;
 
 // Threads may share a file-handle sink: their writes interleave whole, and every byte
-// arrives once. Whether the stream leads to a console is asked once, when the sink is
-// made: a handle's kind does not change while the process holds it open.
+// arrives once. A program may point the stream's descriptor elsewhere at any time (dup2,
+// freopen, _dup2 onto descriptor 1): each write goes where the descriptor leads then.
 class COLsinkFileHandle : public COLsink {
 public:
   explicit COLsinkFileHandle(FILE* file);
@@ -32,19 +33,30 @@ public:
   COLsinkFileHandle& operator=(const COLsinkFileHandle&) = delete;
   // To a pipe or a file, the bytes go unchanged (fwrite, which takes the stream's own
   // lock and no other). To a console, which keeps a code page of its own, they are text
-  // of the process's code page, shown as characters through the console's wide call; the
-  // first bytes of a character cut off at the end of a write wait for the rest, under the
-  // console's lock. Reports the whole length taken, whatever was written.
+  // of the process's code page, shown as characters through the console's wide call on
+  // the handle of the stream's descriptor at the time of the write; the first bytes of a
+  // character cut off at the end of a write wait for the rest, under the console's lock.
+  // Whether the descriptor leads to a console is asked again whenever the stream's buffer
+  // holds none of its bytes, so a write to a pipe or a file asks the system nothing while
+  // the buffer fills; bytes already waiting in the buffer when the descriptor is pointed
+  // elsewhere go where the stream sends them, as printf's do (a program flushes the stream
+  // before it points the descriptor elsewhere; freopen does). A console that stops being
+  // one is found by its own refusal, and the text then goes unchanged to what the
+  // descriptor leads to now. Reports the whole length taken, whatever was written.
   unsigned write(const void* data, unsigned length) override;
-  // fflush; a failure is ignored, as every user of the stream ignores it.
+  // fflush, and on a console the first bytes of a cut character shown as they are; a
+  // failure is ignored, as every user of the stream ignores it.
   void flush() override;
   int set_binary_mode(bool binary);
   FILE* file() const { return m_File; }
 
 private:
   FILE* m_File;
-  // The console with what it holds back of a character, or null for anything else.
+  // What the console holds back of a character, and the lock of the console's road.
   COLsinkConsole* m_pConsole;
+  // Whether the last write went to a console; read without the lock, as a hint of the
+  // road that the console's road confirms under it.
+  std::atomic<bool> m_ToConsole;
 };
 
 class COLsinkStandardOut : public COLsinkFileHandle {

@@ -15,6 +15,12 @@
 namespace {
 const char ConversionText[] =
     "Unable to convert wide char string to multibyte string, locale may be incorrect.";
+
+// A conversion's count of bytes as the growth rule measures room: a count past what an
+// int holds stays past it instead of wrapping.
+long long measured(size_t count) {
+  return count > static_cast<size_t>(INT_MAX) ? INT_MAX + 1LL : static_cast<long long>(count);
+}
 }  // namespace
 
 void COLstring::copy_heap(const COLstring& other) {
@@ -81,8 +87,8 @@ COLstring::COLstring(const wchar_t* text) {
   if (text == nullptr) return;
   size_t count = PLATwcstombs(nullptr, text, 0);
   if (count != static_cast<size_t>(-1)) {
-    int n = static_cast<int>(count);
-    reserve(n + 3);
+    make_room(measured(count) + 3);
+    const int n = static_cast<int>(count);
     size_t newCount = PLATwcstombs(data(), text, static_cast<size_t>(n) + 2);
     if (newCount != static_cast<size_t>(-1)) {
       COL_ASSERT(newCount < static_cast<size_t>(capacity()), 877, "COLstring");
@@ -95,7 +101,7 @@ COLstring::COLstring(const wchar_t* text) {
   // The locale cannot hold the text: keep it as UTF-8 rather than lose it.
   int needed = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return;
-  reserve(needed + 3);
+  make_room(needed + 3LL);
   int written = WideCharToMultiByte(CP_UTF8, 0, text, -1, data(), needed + 2, nullptr, nullptr);
   if (written > 0) set_length(written - 1);
 }
@@ -146,7 +152,9 @@ COLstring& COLstring::operator=(const wchar_t* text) {
   }
   size_t count = PLATwcstombs(nullptr, text, 0);
   if (count == static_cast<size_t>(-1)) throw COLerror(ConversionText, 897, "COLstring", COL_ERROR_CONVERSION);
-  int n = static_cast<int>(count);
+  // Room for the text and a NUL, or the growth rule's refusal with the string unchanged.
+  make_room(measured(count) + 1);
+  const int n = static_cast<int>(count);
   assign(n + 1, '\0');
   if (PLATwcstombs(data(), text, count) == static_cast<size_t>(-1)) {
     // A runtime that counted the text may still fail part way through writing it, after
@@ -210,14 +218,10 @@ COLstring& COLstring::append(int count, char ch) {
 
 unsigned COLstring::write_general(const char* data, unsigned length) {
   // append counts in int, where 2^31 bytes or more would turn into a negative length (-1
-  // even meaning "up to the NUL"). No string holds that much, so such a write is refused
-  // before a byte is taken rather than reported as taken whole.
-  const long long room = static_cast<long long>(INT_MAX) - 2 - _length;
-  if (static_cast<long long>(length) > room)
-    throw COLerror("Unable to write " + COLstring(static_cast<unsigned long>(length)) +
-                       " bytes to a string of " + COLstring(_length) +
-                       " bytes: a string holds at most 2147483645 bytes.",
-                   COL_ERROR_PRECONDITION);
+  // even meaning "up to the NUL"). No string holds that much: such a write asks the
+  // growth rule for its room, which refuses it as it refuses an append past the most a
+  // string holds, before a byte is read.
+  if (length > static_cast<unsigned>(INT_MAX)) make_room(_length + 1LL + length);
   append(data, static_cast<int>(length));
   return length;
 }

@@ -105,7 +105,7 @@ public:
   COLstring& operator+=(const char* text) { return append(text); }
   COLstring& operator+=(const COLstring& other) { return append(other); }
   // Appends length bytes and returns length; a length that would take the string past
-  // what an int counts is refused with a COLerror, the string unchanged.
+  // the most it holds is refused as append refuses it, the string unchanged.
   unsigned write(const char* data, unsigned length) {
     if (length != 0 && length <= static_cast<unsigned>(INT32_MAX) && fits(static_cast<int>(length)) &&
         data != nullptr && !points_into_text(data)) {
@@ -360,6 +360,9 @@ private:
   [[noreturn]] static void resize_past_capacity();
   COLstring& append_general(const char* data, int length);
   unsigned write_general(const char* data, unsigned length);
+
+  // Gives a string the fields of one too long for a test to fill.
+  friend struct TESTstringFields;
 
   int _length;
   int _capacity;

@@ -1,10 +1,12 @@
 // COLostream's number output next to std::to_chars: a million integers of every length and
 // both signs, in decimal and in hexadecimal, and one message of the library's usual shape.
 // The standard streams' road, a stream over a stdio sink, next to fwrite and fprintf on
-// the same kind of stream: short writes to /dev/null and to a file, and integers to a file.
+// the same kind of stream: short writes to /dev/null, to a file and to a pipe that a
+// thread drains, and integers to a file.
 #include "COL/COLostream.h"
 #include "COL/COLsink.h"
 #include "COL/COLstring.h"
+#include "platform/PLATwindows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,6 +103,20 @@ FILE* openDevNull() { return fopen("/dev/null", "wb"); }
 // A file of its own, gone when it is closed.
 FILE* openFile() { return tmpfile(); }
 
+// A pipe whose other end a thread of its own reads until it ends, when the stream is
+// closed.
+FILE* openPipe() {
+  int ends[2];
+  if (_pipe(ends, 65536, _O_BINARY | _O_NOINHERIT) != 0) return nullptr;
+  std::thread([reader = ends[0]] {
+    char buffer[65536];
+    while (_read(reader, buffer, sizeof buffer) > 0) {
+    }
+    _close(reader);
+  }).detach();
+  return _fdopen(ends[1], "wb");
+}
+
 // Both sides go back to the start of their file after this many writes, which keeps it
 // within a page cache's reach (a megabyte or so) however long the benchmark runs.
 const unsigned RewindEvery = 1 << 16;
@@ -112,7 +129,7 @@ void bytesCOLsink(benchmark::State& state) {
   unsigned count = 0;
   for (auto _ : state) {
     stream.write(bytes.data(), static_cast<unsigned>(bytes.size()));
-    if (++count % RewindEvery == 0) rewind(file);
+    if (++count % RewindEvery == 0 && Open != openPipe) rewind(file);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
   fclose(file);
@@ -125,7 +142,7 @@ void bytesFwrite(benchmark::State& state) {
   unsigned count = 0;
   for (auto _ : state) {
     fwrite(bytes.data(), 1, bytes.size(), file);
-    if (++count % RewindEvery == 0) rewind(file);
+    if (++count % RewindEvery == 0 && Open != openPipe) rewind(file);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
   fclose(file);
@@ -158,6 +175,8 @@ BENCHMARK_TEMPLATE(bytesCOLsink, openDevNull)->Name("stdioDevNull/COLsinkFileHan
 BENCHMARK_TEMPLATE(bytesFwrite, openDevNull)->Name("stdioDevNull/fwrite")->Arg(16);
 BENCHMARK_TEMPLATE(bytesCOLsink, openFile)->Name("stdioFile/COLsinkFileHandle")->Arg(16);
 BENCHMARK_TEMPLATE(bytesFwrite, openFile)->Name("stdioFile/fwrite")->Arg(16);
+BENCHMARK_TEMPLATE(bytesCOLsink, openPipe)->Name("stdioPipe/COLsinkFileHandle")->Arg(16);
+BENCHMARK_TEMPLATE(bytesFwrite, openPipe)->Name("stdioPipe/fwrite")->Arg(16);
 BENCHMARK(integersToFileCOLostream)->Name("stdioFileInteger/COLostream");
 BENCHMARK(integersToFileFprintf)->Name("stdioFileInteger/fprintf");
 

@@ -52,6 +52,21 @@ inline FILE* PLATfopen(const char* path, const char* mode) { return fopen(path, 
 inline int PLATrename(const char* from, const char* to) { return rename(from, to); }
 inline int PLATremove(const char* path) { return remove(path); }
 inline char* PLATtmpnam(char* buffer) { return tmpnam(buffer); }
+// How many bytes the stream holds in its buffer that have not yet gone to its descriptor
+// (in the layer, posix/POSIXcrt.h). The runtime gives no call for it: the universal
+// runtime lends its buffer's pointers, the older one shows them in FILE itself.
+inline size_t PLATpendingOutput(FILE* file) {
+#ifdef _UCRT
+  char** base = nullptr;
+  char** next = nullptr;
+  int* count = nullptr;
+  if (_get_stream_buffer_pointers(file, &base, &next, &count) != 0 || *base == nullptr) return 0;
+  return *next > *base ? static_cast<size_t>(*next - *base) : 0;
+#else
+  if ((file->_flag & _IOWRT) == 0 || file->_base == nullptr || file->_ptr <= file->_base) return 0;
+  return static_cast<size_t>(file->_ptr - file->_base);
+#endif
+}
 
 #else
 

@@ -9,6 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 extern char** environ;
 
 size_t PLATwcstombs(char* dest, const wchar_t* src, size_t max) {
@@ -132,3 +135,45 @@ int _setmode(int fd, int mode) {
   modes()[fd] = mode;
   return previous;
 }
+
+int _dup(int fd) {
+  const int copy = fd < 0 ? -1 : dup(fd);
+  if (copy == -1) {
+    errno = EBADF;
+    return -1;
+  }
+  std::lock_guard<std::mutex> guard(ModesLock);
+  auto found = modes().find(fd);
+  if (found != modes().end()) modes()[copy] = found->second;
+  return copy;
+}
+
+int _dup2(int from, int to) {
+  if (from < 0 || to < 0 || fcntl(from, F_GETFD) == -1) {
+    errno = EBADF;
+    return -1;
+  }
+  while (dup2(from, to) == -1) {
+    if (errno != EINTR && errno != EBUSY) {
+      errno = EBADF;
+      return -1;
+    }
+  }
+  std::lock_guard<std::mutex> guard(ModesLock);
+  auto found = modes().find(from);
+  if (found == modes().end()) {
+    modes().erase(to);
+  } else {
+    modes()[to] = found->second;
+  }
+  return 0;
+}
+
+int _pipe(int* fds, unsigned int, int mode) {
+  if (fds == nullptr || (mode & ~(_O_TEXT | _O_BINARY | _O_NOINHERIT)) != 0 || (mode & _O_TEXT && mode & _O_BINARY)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return pipe2(fds, (mode & _O_NOINHERIT) ? O_CLOEXEC : 0) == 0 ? 0 : -1;
+}
+

@@ -44,3 +44,20 @@ long long _ftelli64(FILE* file);
 // Descriptors have no translation mode here; the mode is remembered per descriptor so
 // that the previous one can be returned, as the runtime does (text by default).
 int _setmode(int fd, int mode);
+// A new descriptor for the file of fd (the lowest free), or -1 with errno EBADF.
+int _dup(int fd);
+// Points descriptor to at the file of from, closing what to led to first, and gives it
+// from's translation mode; 0, or -1 with errno EBADF when from is no open descriptor (to
+// is then left as it was).
+int _dup2(int from, int to);
+// A pipe: fds[0] reads what fds[1] writes. The size is a hint, which the system may round
+// or ignore; mode is _O_BINARY or _O_TEXT, with _O_NOINHERIT for descriptors that a child
+// does not inherit. 0, or -1 with errno.
+int _pipe(int* fds, unsigned int size, int mode);
+// How many bytes the stream holds in its buffer that have not yet gone to its descriptor:
+// 0 when a write would be the first to reach it since the last flush. Read from glibc's
+// FILE in place, as __fpending reads it for a stream of bytes, with no call.
+inline size_t PLATpendingOutput(FILE* file) {
+  return file->_IO_write_ptr > file->_IO_write_base ? static_cast<size_t>(file->_IO_write_ptr - file->_IO_write_base)
+                                                     : 0;
+}

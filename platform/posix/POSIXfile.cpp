@@ -341,11 +341,23 @@ const intptr_t MostDescriptors = intptr_t(1) << 20;
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>((static_cast<intptr_t>(fd) + 1) * 4); }
 
-int descriptorOf(HANDLE handle) {
+// The descriptor a handle names, open or not; -1 for a value that is no descriptor's.
+int descriptorNamed(HANDLE handle) {
   intptr_t value = reinterpret_cast<intptr_t>(handle);
   if (value <= 0 || value % 4 != 0 || value / 4 > MostDescriptors) return -1;
-  int fd = static_cast<int>(value / 4 - 1);
-  return fcntl(fd, F_GETFD) == -1 ? -1 : fd;
+  return static_cast<int>(value / 4 - 1);
+}
+
+int descriptorOf(HANDLE handle) {
+  const int fd = descriptorNamed(handle);
+  return fd == -1 || fcntl(fd, F_GETFD) == -1 ? -1 : fd;
+}
+
+// The terminal a handle names, or -1: a closed descriptor is no terminal, so one call
+// answers for both.
+int terminalOf(HANDLE handle) {
+  const int fd = descriptorNamed(handle);
+  return fd != -1 && isatty(fd) ? fd : -1;
 }
 
 bool openFlags(int flags, int& posix) {
@@ -641,8 +653,7 @@ HANDLE GetStdHandle(DWORD which) {
 }
 
 BOOL GetConsoleMode(HANDLE console, LPDWORD mode) {
-  int fd = descriptorOf(console);
-  if (fd == -1 || !isatty(fd)) {
+  if (terminalOf(console) == -1) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -655,8 +666,8 @@ BOOL GetConsoleMode(HANDLE console, LPDWORD mode) {
 }
 
 BOOL WriteConsoleW(HANDLE console, const void* text, DWORD length, LPDWORD written, LPVOID) {
-  int fd = descriptorOf(console);
-  if (fd == -1 || !isatty(fd)) {
+  const int fd = terminalOf(console);
+  if (fd == -1) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

@@ -81,6 +81,47 @@ TEST_CHILD_ROLE(SharesTheSinkBetweenThreads) {
   return 0;
 }
 
+// Started on a console: writes the text through the three standard streams while
+// descriptors 1 and 2 lead to the file named by the second argument, then points them
+// back at the console and says there whether the file got the bytes unchanged, and
+// writes the text once more.
+TEST_CHILD_ROLE(PointsTheStandardStreamsAtAFileAndBack) {
+  if (TESTchildArgumentCount() < 2) return 2;
+  COLsinkStandardOut::set_binary_mode(true);
+  COLsinkStandardErr::set_binary_mode(true);
+  const std::string text = textOfTheCodePage();
+  COLstandardOutput << "before:" << text.c_str() << newline << flush;
+  const int file = _open(TESTchildArguments()[1], _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  const int output = _dup(1), error = _dup(2);
+  if (file < 0 || output < 0 || error < 0 || _dup2(file, 1) != 0 || _dup2(file, 2) != 0) return 3;
+  COLstandardOutput << "out:" << text.c_str() << flush;
+  COLstandardError << "err:" << text.c_str() << flush;
+  COLstandardOutput2 << "two:" << text.c_str() << flush;
+  if (_dup2(output, 1) != 0 || _dup2(error, 2) != 0) return 4;
+  _close(file);
+  const std::string expected = "out:" + text + "err:" + text + "two:" + text;
+  const bool same = TESTreadWindowsFile(TESTchildArguments()[1]) == expected;
+  COLstandardOutput << "file:" << (same ? "same" : "differs") << newline;
+  COLstandardOutput << "after:" << text.c_str() << newline;
+  COLstandardError << "errafter:" << text.c_str() << newline;
+  COLstandardOutput2 << "twoafter:" << text.c_str() << newline << flush;
+  return 0;
+}
+
+// Started with standard output on a file: points descriptor 1 at the console named by
+// the second argument and writes the text through both streams of standard output.
+TEST_CHILD_ROLE(PointsStandardOutputAtTheConsole) {
+  if (TESTchildArgumentCount() < 2) return 2;
+  COLsinkStandardOut::set_binary_mode(true);
+  const std::string text = textOfTheCodePage();
+  COLstandardOutput << "start:" << text.c_str() << flush;
+  const int console = _open(TESTchildArguments()[1], _O_WRONLY | _O_BINARY);
+  if (console < 0 || _dup2(console, 1) != 0) return 3;
+  COLstandardOutput << "console:" << text.c_str() << newline;
+  COLstandardOutput2 << "console2:" << text.c_str() << newline << flush;
+  return 0;
+}
+
 TEST(COLsinkStandardStreams, APipeGetsTheBytesUnchanged) {
   std::vector<std::string> words{"COLtests"};
   std::vector<std::string> role = TESTchildRole("WritesTextOfItsCodePage");

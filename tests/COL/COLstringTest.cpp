@@ -2,6 +2,9 @@
 #include "COL/COLstring.h"
 
 #include "COL/COLerror.h"
+#include "COL/COLostream.h"
+#include "COL/COLsink.h"
+#include "tests/support/TESTstringFields.h"
 #include "tests/support/TESTsupport.h"
 
 #include <algorithm>
@@ -10,6 +13,12 @@
 #include <functional>
 #include <new>
 #include <string>
+
+#if !TEST_WINDOWS_BUILD
+#include <cwchar>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -332,7 +341,10 @@ TEST(COLstring, AWriteTooLongForAnIntIsRefusedWhole) {
     COLstring s("abc");
     TESTerrorFields refused = TEST_ERROR_OF(s.write(data, length));
     EXPECT_EQ(refused.code, COL_ERROR_PRECONDITION) << length;
-    EXPECT_NE(refused.description.find(std::to_string(length)), std::string::npos) << refused.description;
+    // As append refuses a string past the most it holds.
+    EXPECT_EQ(refused, (TESTerrorFields{"Failed precondition: Wanted <= COLmostCapacity(Size)", COL_ERROR_PRECONDITION,
+                                        289, "COLstring"}))
+        << length;
     EXPECT_EQ(bytes(s), "abc") << length;
   }
   COLstring s("abc");
@@ -397,6 +409,36 @@ TEST(COLstring, RoomPastWhatAnIntCountsIsRefusedBeforeAnythingChanges) {
   }
 }
 
+TEST(COLstring, EveryRoadOfBytesIntoAFullStringIsRefusedAsAppendIs) {
+  // A write to a string at the most it holds was refused with a text of its own, line 0
+  // and no source, while append named the growth rule's check; now every road does.
+  const TESTerrorFields refused{"Failed precondition: Wanted <= COLmostCapacity(Size)", COL_ERROR_PRECONDITION,
+                                289, "COLstring"};
+  struct Case {
+    const char* why;
+    std::function<void(COLstring&)> grow;
+  } cases[] = {
+      {"append", [](COLstring& s) { s.append("x", 1); }},
+      {"write", [](COLstring& s) { s.write("x", 1); }},
+      {"write of more than an int counts", [](COLstring& s) { s.write("x", 0x80000000u); }},
+      {"append_written", [](COLstring& s) { s.append_written<24>([](char* at) { *at = '7'; return 1; }); }},
+      {"a string sink's write", [](COLstring& s) { COLsinkString(s).write("x", 1); }},
+      {"a stream's write", [](COLstring& s) { COLostream(s).write("x", 1); }},
+      {"a stream's text", [](COLstring& s) { COLostream(s) << "x"; }},
+      {"a stream's number", [](COLstring& s) { COLostream(s) << 7; }},
+  };
+  for (const Case& c : cases) {
+    char block[64] = "block";
+    COLstring s;
+    TESTstringFields full(s, INT_MAX - 2, block);
+    EXPECT_EQ(TEST_ERROR_OF(c.grow(s)), refused) << c.why;
+    EXPECT_EQ(full.length(), INT_MAX - 2) << c.why;
+    EXPECT_EQ(full.capacity(), INT_MAX) << c.why;
+    EXPECT_EQ(full.block(), block) << c.why;
+    EXPECT_STREQ(block, "block") << c.why;
+  }
+}
+
 TEST(COLstring, NumbersAtTheirLimits) {
   EXPECT_EQ(bytes(COLstring(INT_MIN)), "-2147483648");
   EXPECT_EQ(bytes(COLstring(INT_MAX)), "2147483647");
@@ -442,6 +484,57 @@ TEST(COLstring, WideTextIsCLocaleBytesOrUtf8) {
   target = longWide.c_str();
   EXPECT_EQ(bytes(target), std::string(40, 'w'));
 }
+
+#if !TEST_WINDOWS_BUILD
+
+// A wide text of more characters than an int counts, without the memory: one block of
+// L'w' mapped again and again, then a page of zeros that ends the text.
+class LongWideText {
+public:
+  explicit LongWideText(size_t blocks) : m_Size(blocks * Block + 4096) {
+    m_File = memfd_create("LongWideText", MFD_CLOEXEC);
+    EXPECT_GE(m_File, 0);
+    EXPECT_EQ(ftruncate(m_File, Block), 0);
+    void* fill = mmap(nullptr, Block, PROT_READ | PROT_WRITE, MAP_SHARED, m_File, 0);
+    EXPECT_NE(fill, MAP_FAILED);
+    std::wmemset(static_cast<wchar_t*>(fill), L'w', Block / sizeof(wchar_t));
+    munmap(fill, Block);
+    m_Base = static_cast<char*>(mmap(nullptr, m_Size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    EXPECT_NE(m_Base, MAP_FAILED);
+    for (size_t i = 0; i < blocks; ++i)
+      EXPECT_NE(mmap(m_Base + i * Block, Block, PROT_READ, MAP_SHARED | MAP_FIXED, m_File, 0), MAP_FAILED);
+    EXPECT_NE(mmap(m_Base + blocks * Block, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0), MAP_FAILED);
+  }
+  ~LongWideText() {
+    munmap(m_Base, m_Size);
+    close(m_File);
+  }
+  LongWideText(const LongWideText&) = delete;
+  LongWideText& operator=(const LongWideText&) = delete;
+
+  const wchar_t* text() const { return reinterpret_cast<const wchar_t*>(m_Base); }
+  static const size_t Block = size_t(1) << 24;
+
+private:
+  size_t m_Size;
+  int m_File = -1;
+  char* m_Base = nullptr;
+};
+
+TEST(COLstring, WideTextPastWhatAStringHoldsIsRefusedByTheGrowthRule) {
+  // The conversion's count of 2^31 + 2^22 bytes became a negative int: the constructor
+  // reserved nothing and converted into its inline buffer, the assignment cleared the
+  // string and did the same.
+  const LongWideText wide((size_t(1) << 31) / (LongWideText::Block / sizeof(wchar_t)) + 1);
+  const TESTerrorFields refused{"Failed precondition: Wanted <= COLmostCapacity(Size)", COL_ERROR_PRECONDITION,
+                                289, "COLstring"};
+  EXPECT_EQ(TEST_ERROR_OF(COLstring made(wide.text())), refused) << "construction";
+  COLstring kept("kept");
+  EXPECT_EQ(TEST_ERROR_OF(kept = wide.text()), refused) << "assignment";
+  EXPECT_EQ(bytes(kept), "kept");
+}
+
+#endif
 
 TEST(COLstring, ConcatenationOperators) {
   COLstring ab("ab");

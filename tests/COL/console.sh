@@ -21,12 +21,57 @@ export PLAT_REGISTRY_DIR="$store"
 
 failed=0
 # terminal_of <program> <arguments>...: runs the program on a terminal of its own and sets
-# got to what the terminal got, the console's cursor moves taken out.
+# got to what the terminal got, the console's cursor moves taken out. With output set to a
+# file, the program's standard output starts there instead.
+output=""
 terminal_of() {
   case $1 in *.exe) set -- "$wine" "$@" ;; esac
   command=""
   for word in "$@"; do command="$command '$(printf '%s' "$word" | sed "s/'/'\\\\''/g")'"; done
+  [ -n "$output" ] && command="$command >'$output'"
   got=$(timeout 120 script -qec "exec $command </dev/null" /dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g')
+}
+
+# among_got <text> <why>, absent_from_got <text> <why>: whether the terminal got the text.
+among_got() {
+  if printf '%s' "$got" | grep -qF -- "$1"; then
+    printf 'ok: %s\n' "$2"
+  else
+    printf 'FAILED: %s: %s is not among what the terminal got:\n%s\n' "$2" "$1" "$got"
+    failed=1
+  fi
+}
+absent_from_got() {
+  if printf '%s' "$got" | grep -qF -- "$1"; then
+    printf 'FAILED: %s: the terminal got %s:\n%s\n' "$2" "$1" "$got"
+    failed=1
+  else
+    printf 'ok: %s\n' "$2"
+  fi
+}
+
+# The standard streams pointed elsewhere while the program runs: from the terminal to a
+# file and back, and from a file to the terminal. Each write goes where its descriptor
+# leads then, to a terminal through the console's road (the text's own characters).
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+redirected_on_terminal() {
+  file=$store/redirected.txt
+  terminal_of "$tests" --test-child-role=PointsTheStandardStreamsAtAFileAndBack "$(windows_path "$file")"
+  among_got "before:$text" "shown before the streams are pointed at a file"
+  among_got "file:same" "the file got the bytes of all three streams unchanged"
+  absent_from_got "out:$text" "nothing written while the streams led to the file reached the terminal"
+  among_got "after:$text" "standard output shown again once pointed back"
+  among_got "errafter:$text" "standard error shown again once pointed back"
+  among_got "twoafter:$text" "the second output stream shown again once pointed back"
+
+  case $tests in *.exe) console='CONOUT$' ;; *) console=$(windows_path /dev/tty) ;; esac
+  output=$store/started.txt
+  terminal_of "$tests" --test-child-role=PointsStandardOutputAtTheConsole "$console"
+  output=""
+  among_got "console:$text" "standard output started on a file, then shown on the console"
+  among_got "console2:$text" "the second output stream started on a file, then shown on the console"
+  if grep -q '^start:' "$store/started.txt"; then printf 'ok: the file got what came before\n'
+  else printf 'FAILED: the file did not get what came before\n'; failed=1; fi
 }
 
 # on_terminal <expected text> <program> <arguments>...: looks for the text in what the
@@ -94,4 +139,5 @@ on_terminal "err:$text" "$tests" --test-child-role=WritesTextOfItsCodePage
 # Both scopes at once: Skelwin shows the directory, then refuses, and changes nothing.
 on_terminal "$directory" "$skelwin" --user --system --path "$directory"
 shared_on_terminal 20000
+redirected_on_terminal
 exit $failed
