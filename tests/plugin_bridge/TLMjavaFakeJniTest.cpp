@@ -173,6 +173,16 @@ TEST(TLMjavaFakeJni, OneNativeOfEachPatternTakesItsRoad) {
   EXPECT_EQ(std::vector<std::string>{}, fake.violations());
 }
 
+// After a refused setter on a log query: the library was not called; the pending
+// exception cleared, the query goes back, leaving no frame open and no misuse.
+void expectUncalledThenReleased(TESTfakeJni& fake, jlong query, int calls) {
+  EXPECT_EQ(calls, TLMstandinJournalCount());
+  fake.clearPending();
+  native<HandleNative>("LogQuery", "TLMlogQueryRelease")(fake.env(), nullptr, query);
+  EXPECT_EQ(0, fake.openFrames());
+  EXPECT_EQ(std::vector<std::string>{}, fake.violations());
+}
+
 TEST(TLMjavaFakeJni, AnyExceptionInANativeBecomesAPluginException) {
   TESTfakeJni& fake = environment().fake;
   JNIEnv* env = fake.env();
@@ -186,11 +196,7 @@ TEST(TLMjavaFakeJni, AnyExceptionInANativeBecomesAPluginException) {
   ASSERT_NE(nullptr, fake.pending());
   EXPECT_EQ(PACKAGE "PluginException", fake.classNameOf(fake.pending()));
   EXPECT_EQ("Unhandled exception", fake.messageOf(fake.pending()));
-  EXPECT_EQ(calls, TLMstandinJournalCount());
-  fake.clearPending();
-  native<HandleNative>("LogQuery", "TLMlogQueryRelease")(env, nullptr, query);
-  EXPECT_EQ(0, fake.openFrames());
-  EXPECT_EQ(std::vector<std::string>{}, fake.violations());
+  expectUncalledThenReleased(fake, query, calls);
 }
 
 // A JVM that cannot lend a string's characters has said why (OutOfMemoryError): that is
@@ -204,11 +210,7 @@ TEST(TLMjavaFakeJni, TheJvmsOwnErrorStaysPendingWhenAStringCannotBeRead) {
   native<TextSetterNative>("LogQuery", "TLMlogQuerySetHost")(env, nullptr, query, fake.newString(u"host"));
   fake.faults.getStringCharsFails = false;
   EXPECT_EQ("java/lang/OutOfMemoryError", fake.classNameOf(fake.pending()));
-  EXPECT_EQ(calls, TLMstandinJournalCount());
-  fake.clearPending();
-  native<HandleNative>("LogQuery", "TLMlogQueryRelease")(env, nullptr, query);
-  EXPECT_EQ(0, fake.openFrames());
-  EXPECT_EQ(std::vector<std::string>{}, fake.violations());
+  expectUncalledThenReleased(fake, query, calls);
 }
 
 TEST(TLMjavaFakeJni, HandlesAndReferencesHaveOneOwner) {
