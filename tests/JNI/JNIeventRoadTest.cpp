@@ -66,7 +66,7 @@ TEST(JNIeventRoad, ReportsFromManyThreadsAtOnceAreEachOneWholeLine) {
   std::string line;
   int broken = 0;
   while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     bool whole = false;
     for (int t = 0; t < Threads && !whole; ++t) {
       if (line == "bridge: the heard event was not delivered: " + reasonOf(t)) {
