@@ -199,26 +199,32 @@ void EventsWhileReplacing(benchmark::State& state, bool bridge) {
   }
 }
 
-void BM_Events_spread_floor(benchmark::State& state) { EventsOnTheirOwnObjects(state, Own, false); }
-BENCHMARK(BM_Events_spread_floor)->ThreadRange(1, MaxThreads)->UseRealTime();
-void BM_Events_spread_bridge(benchmark::State& state) { EventsOnTheirOwnObjects(state, Own, true); }
-BENCHMARK(BM_Events_spread_bridge)->ThreadRange(1, MaxThreads)->UseRealTime();
-void BM_Events_alike_floor(benchmark::State& state) { EventsOnTheirOwnObjects(state, Alike, false); }
-BENCHMARK(BM_Events_alike_floor)->ThreadRange(1, MaxThreads)->UseRealTime();
-void BM_Events_alike_bridge(benchmark::State& state) { EventsOnTheirOwnObjects(state, Alike, true); }
-BENCHMARK(BM_Events_alike_bridge)->ThreadRange(1, MaxThreads)->UseRealTime();
-void BM_Events_alikeReplacing_floor(benchmark::State& state) { EventsWhileReplacing(state, false); }
-BENCHMARK(BM_Events_alikeReplacing_floor)
-    ->ThreadRange(1, MaxThreads)
-    ->UseRealTime()
-    ->Setup(startReplacing)
-    ->Teardown(stopReplacing);
-void BM_Events_alikeReplacing_bridge(benchmark::State& state) { EventsWhileReplacing(state, true); }
-BENCHMARK(BM_Events_alikeReplacing_bridge)
-    ->ThreadRange(1, MaxThreads)
-    ->UseRealTime()
-    ->Setup(startReplacing)
-    ->Teardown(stopReplacing);
+// The events' benchmarks, one a line: each arrangement's floor and bridge.
+const struct {
+  const char* Name;
+  const std::vector<OwnListener>* Listeners;
+  bool Bridge;
+  bool Replacing;
+} EventBenchmarks[] = {
+    {"BM_Events_spread_floor", &Own, false, false},          {"BM_Events_spread_bridge", &Own, true, false},
+    {"BM_Events_alike_floor", &Alike, false, false},         {"BM_Events_alike_bridge", &Alike, true, false},
+    {"BM_Events_alikeReplacing_floor", &Alike, false, true}, {"BM_Events_alikeReplacing_bridge", &Alike, true, true},
+};
+
+void registerEventBenchmarks() {
+  for (const auto& events : EventBenchmarks) {
+    benchmark::internal::Benchmark* registered =
+        benchmark::RegisterBenchmark(events.Name, [&events](benchmark::State& state) {
+          if (events.Replacing) {
+            EventsWhileReplacing(state, events.Bridge);
+          } else {
+            EventsOnTheirOwnObjects(state, *events.Listeners, events.Bridge);
+          }
+        });
+    registered->ThreadRange(1, MaxThreads)->UseRealTime();
+    if (events.Replacing) registered->Setup(startReplacing)->Teardown(stopReplacing);
+  }
+}
 
 // A listener added to a destination and released (with an AddRef before, so that the
 // destination stays), from Java, one thread: items_per_second is the pairs a second.
@@ -274,6 +280,7 @@ int main(int argc, char** argv) {
   Destination = reinterpret_cast<TLMhandle>(static_cast<intptr_t>(callLong("listen", "()J")));
   Own = listenOnTheirOwn("listenEach", "ownTokens");
   Alike = listenOnTheirOwn("listenEachAlike", "alikeTokens");
+  registerEventBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   if (callLong("ownDisconnects", "()J") != Made.load()) {
     std::fprintf(stderr, "TLMjavaBenchmarks: the listeners heard %lld events of %lld\n",
