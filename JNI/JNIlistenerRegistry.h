@@ -57,8 +57,8 @@ public:
   void releaseFor(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, void* token);
 
   // The token of owner's live listener that the library holds, null when it has none; of
-  // several (TLM.dll's), the one added last. A listener that a Release is removing is not
-  // counted.
+  // several (TLM.dll's), the one with the highest token. A listener that a Release is
+  // removing is not counted.
   void* liveFor(void* owner);
 
 private:
