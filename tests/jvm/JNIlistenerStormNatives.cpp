@@ -4,6 +4,7 @@
 // AddListener and Release on one object with -Xcheck:jni watching. Only the tests load
 // this library.
 #include "JNI/JNIlistenerRegistry.h"
+#include "tests/jvm/TESTjvmRaise.h"
 
 #include <atomic>
 #include <cstdint>
@@ -29,17 +30,7 @@ struct Object {
 };
 std::atomic<int> LiveObjects{0};
 
-void raise(JNIEnv* env) noexcept {
-  try {
-    throw;
-  } catch (const LEGerror& error) {
-    JNIthrowException(env, TestException, error);
-  } catch (const COLerror& error) {
-    JNIthrowException(env, TestException, LEGerrorFrom(error));
-  } catch (...) {
-    JNIthrowException(env, TestException, LEGerror("Unhandled exception", COL_ERROR_PRECONDITION));
-  }
-}
+void raise(JNIEnv* env) noexcept { TESTraiseCaught(env, TestException); }
 
 Object* objectOf(void* owner) { return static_cast<Object*>(owner); }
 
