@@ -1,27 +1,28 @@
 #include "JNI/JNIlistenerRegistry.h"
 
 #include "COL/COLerror.h"
-#include "COL/COLostream.h"
-#include "JNI/JNIscopedEnvPointer.h"
-#include "JNI/JNIscopedLocalFrame.h"
 #include "platform/PLATwindows.h"
 
-#include <memory>
-#include <mutex>
 #include <thread>
 
 namespace {
 
 const char Source[] = "JNIlistenerRegistry";
 
-// Every callback asks the JVM for JNI 1.2, and works inside a frame of 16 references.
-const jint CallbackVersion = JNI_VERSION_1_2;
-const jint CallbackFrame = 16;
+// A slot's word: its generation above, then whether the listener is live, whether the
+// protocol holds the slot, and the count of events in flight.
+const int ShareBits = 19;
+const std::uint64_t ShareMask = (std::uint64_t(1) << ShareBits) - 1;
+const std::uint64_t Held = std::uint64_t(1) << ShareBits;
+const std::uint64_t Live = std::uint64_t(1) << (ShareBits + 1);
+const int StampShift = ShareBits + 2;
+const std::uint64_t StampLimit = std::uint64_t(1) << (64 - StampShift);
 
 std::uintptr_t keyOf(void* token) { return reinterpret_cast<std::uintptr_t>(token); }
-void* tokenOf(std::uintptr_t key) { return reinterpret_cast<void*>(key); }
+std::uint64_t stampOf(std::uint64_t word) { return word >> StampShift; }
+bool drained(std::uint64_t word) { return (word & Live) == 0 && (word & ShareMask) == 0; }
 
-// The performance counter in units of 100 ns, which the whole process shares whatever is
+// The performance counter in units of 100 µs, which the whole process shares whatever is
 // loaded and unloaded in it; 0 when it cannot be read.
 std::uint64_t clockReading() {
   LARGE_INTEGER count, frequency;
@@ -30,518 +31,413 @@ std::uint64_t clockReading() {
     return 0;
   const std::uint64_t ticks = static_cast<std::uint64_t>(count.QuadPart);
   const std::uint64_t perSecond = static_cast<std::uint64_t>(frequency.QuadPart);
-  return ticks / perSecond * 10000000 + ticks % perSecond * 10000000 / perSecond;
+  const std::uint64_t reading = ticks / perSecond * 10000 + ticks % perSecond * 10000 / perSecond;
+  return reading < StampLimit ? reading : 0;
 }
 
-// A map that has just lost its last element gives its bucket array back.
-template <typename Map>
-void shrinkWhenEmpty(Map& map) {
-  if (map.empty()) Map().swap(map);
+std::uint64_t spread(void* owner) {
+  return (static_cast<std::uint64_t>(keyOf(owner)) >> 4) * 0x9E3779B97F4A7C15ULL;
 }
 
-// Called inside a catch block: says on standard error what stopped an event.
-void reportCurrent(const char* bridge, const char* eventName) noexcept {
-  if (bridge == nullptr) return;
-  try {
-    COLstring text;
-    try {
-      throw;
-    } catch (const COLerror& error) {
-      text = error.description();
-    } catch (...) {
-      text = "Unhandled exception";
-    }
-    COLstandardError << bridge << ": the " << eventName << " event was not delivered: " << text << newline
-                     << flush;
-  } catch (...) {
-    // Nothing is left to report with.
-  }
-}
-
-void clearPending(JNIEnv* pEnv) {
-  if (pEnv->ExceptionCheck()) {
-    pEnv->ExceptionDescribe();
-    pEnv->ExceptionClear();
-  }
-}
-
-[[noreturn]] void refuse(const char* method, void* token) {
-  COLstring text;
-  COLostream(text) << "The listener \"" << JNIlongOf(token) << "\" in method " << method
-                   << " is not a listener of this object.";
-  throw COLerror(text, 0, Source, COL_ERROR_PRECONDITION);
-}
+// The place of the highest bit of a number from 1 to 2^31, counted from 1.
+int widthOf(std::uint32_t value) { return 32 - __builtin_clz(value); }
 
 }  // namespace
 
-// ---- entries, tokens and owners
+// ---- slots and tokens
+//
+// A token is the slot's generation times 2^20 plus the slot's number. A generation is a
+// reading of the performance counter in units of 100 µs, later than every generation the
+// slot had before, and taken no earlier than the reading it is (a slot freed within the
+// same 100 µs is taken again only once the clock has moved on; a fresh slot is taken
+// meanwhile). The registry lives in the library's static storage, so a load of the library
+// after an unload starts afresh; but it gives out no generation before the clock has moved
+// past its first reading, which comes after every reading an earlier load took, so no
+// token of an earlier load is issued again. 2^43 units of 100 µs are 27 years since the
+// machine started: a token stays a positive long.
 
-void JNIlistenerRegistry::ShardLock::wait() noexcept {
-  for (int spins = 0; m_Taken.load(std::memory_order_relaxed); ++spins) {
-    if (spins >= 64) std::this_thread::yield();
+JNIlistenerRegistry::JNIlistenerRegistry(const JNIeventKind* kinds, int count) : m_Kinds(kinds), m_KindCount(count) {
+  for (std::uint32_t i = 0; i < kFirstSlots; ++i) m_First[i].Number = i;
+  for (OwnerShard& shard : m_Owners) shard.Buckets = shard.Inline;
+  m_Floor = clockReading();
+}
+
+JNIlistenerRegistry::~JNIlistenerRegistry() {
+  for (std::atomic<Slot*>& chunk : m_Chunks) delete[] chunk.load();
+  for (OwnerShard& shard : m_Owners) {
+    if (shard.Buckets != shard.Inline) delete[] shard.Buckets;
   }
 }
 
-// On a cache line of its own: events on two listeners write no line in common.
-struct alignas(64) JNIlistenerRegistry::Entry {
-  Entry(void* owner, jobject reference, int kinds)
-      : Owner(owner), Reference(reference), Methods(new std::atomic<jmethodID>[kinds]()) {}
-  // The registry's share, while live, and one per event in flight. Taken only under the
-  // shard's lock while the entry is live; given back without it, except by the last share.
-  std::atomic<int> Shares{1};
-  void* Owner;
-  jobject Reference;  // null once the last share has deleted it
-  bool Live = true;
-  bool Claimed = false;         // a Release is working on it
-  bool AwaitingObject = false;  // removed by a Release that then failed at the object
-  std::unique_ptr<std::atomic<jmethodID>[]> Methods;
-};
-
-// The tokens of one shard differ in their bits above the shard's; those are spread over
-// the table's size by a multiplication.
-std::size_t JNIlistenerRegistry::EntryTable::home(std::uintptr_t token) const {
-  return static_cast<std::size_t>((static_cast<std::uint64_t>(token >> kShardBits) * 0x9E3779B97F4A7C15ULL) >>
-                                  (64 - m_Bits));
+JNIlistenerRegistry::Slot* JNIlistenerRegistry::slotAt(std::uint32_t number) const {
+  if (number < kFirstSlots) return const_cast<Slot*>(&m_First[number]);
+  const int chunk = widthOf(number / kFirstSlots);
+  if (chunk >= kChunks) return nullptr;
+  Slot* slots = m_Chunks[chunk].load(std::memory_order_acquire);
+  return slots == nullptr ? nullptr : slots + (number - (kFirstSlots << (chunk - 1)));
 }
 
-JNIlistenerRegistry::Entry* JNIlistenerRegistry::EntryTable::find(std::uintptr_t token) const {
-  if (m_Slots == nullptr) return nullptr;
-  const std::size_t mask = (std::size_t(1) << m_Bits) - 1;
-  for (std::size_t at = home(token);; at = (at + 1) & mask) {
-    if (m_Slots[at].Token == token) return m_Slots[at].Value;
-    if (m_Slots[at].Token == 0) return nullptr;
-  }
+JNIlistenerRegistry::Slot* JNIlistenerRegistry::slotOf(void* token) const {
+  return slotAt(static_cast<std::uint32_t>(keyOf(token) & ((std::uintptr_t(1) << kSlotBits) - 1)));
 }
 
-// At most half full, so that a probe ends soon.
-void JNIlistenerRegistry::EntryTable::insert(std::uintptr_t token, Entry* entry) {
-  if (m_Slots == nullptr || (m_Count + 1) * 2 > (std::size_t(1) << m_Bits)) grow();
-  const std::size_t mask = (std::size_t(1) << m_Bits) - 1;
-  std::size_t at = home(token);
-  while (m_Slots[at].Token != 0) at = (at + 1) & mask;
-  m_Slots[at] = Slot{token, entry};
-  ++m_Count;
-}
-
-void JNIlistenerRegistry::EntryTable::grow() {
-  const int bits = m_Slots == nullptr ? 3 : m_Bits + 1;
-  std::unique_ptr<Slot[]> old(new Slot[std::size_t(1) << bits]());
-  old.swap(m_Slots);
-  const std::size_t oldSize = old == nullptr ? 0 : std::size_t(1) << m_Bits;
-  m_Bits = bits;
-  const std::size_t mask = (std::size_t(1) << bits) - 1;
-  for (std::size_t i = 0; i < oldSize; ++i) {
-    if (old[i].Token == 0) continue;
-    std::size_t at = home(old[i].Token);
-    while (m_Slots[at].Token != 0) at = (at + 1) & mask;
-    m_Slots[at] = old[i];
-  }
-}
-
-// The slots after the freed one that would no longer be found move back into it, so that
-// no probe ever stops short of its token.
-void JNIlistenerRegistry::EntryTable::erase(std::uintptr_t token) {
-  const std::size_t mask = (std::size_t(1) << m_Bits) - 1;
-  std::size_t hole = home(token);
-  while (m_Slots[hole].Token != token) hole = (hole + 1) & mask;
-  for (std::size_t at = (hole + 1) & mask; m_Slots[at].Token != 0; at = (at + 1) & mask) {
-    const std::size_t wanted = home(m_Slots[at].Token);
-    const bool reachable = hole <= at ? (hole < wanted && wanted <= at) : (hole < wanted || wanted <= at);
-    if (reachable) continue;
-    m_Slots[hole] = m_Slots[at];
-    hole = at;
-  }
-  m_Slots[hole] = Slot{0, nullptr};
-  if (--m_Count == 0) {
-    m_Slots.reset();
-    m_Bits = 0;
-  }
-}
-
-JNIlistenerRegistry::JNIlistenerRegistry(const JNIeventKind* kinds, int count) : m_Kinds(kinds), m_KindCount(count) {}
-
-// A token is a reading of the performance counter in units of 100 ns, later than every
-// token this registry issued before (an add whose reading is not waits the few ticks
-// until it is), times the number of shards, plus the shard it names. The registry lives
-// in the library's static storage, so a load of the library after an unload starts
-// afresh; but the first reading it takes comes after every reading an earlier load took,
-// more than 100 ns after (an unload and a load take far longer), so no token of an
-// earlier load is issued again. 2^57 units of 100 ns are 456 years: a token stays a
-// positive long.
-std::uintptr_t JNIlistenerRegistry::issue() {
-  std::uint64_t last = m_LastStamp.load();
+// A free slot whose generation the clock has passed, else a fresh one; its chunk is made
+// (outside the lock) before it is given out.
+std::uint32_t JNIlistenerRegistry::takeSlot(std::uint64_t& stamp) {
   for (;;) {
-    std::uint64_t now = clockReading();
-    // A counter that cannot be read still gives tokens of this load that never repeat.
-    if (now == 0) now = last + 1;
-    if (now <= last) {
-      last = m_LastStamp.load();
+    const std::uint64_t now = clockReading();
+    int missing = 0;
+    {
+      std::lock_guard<std::mutex> hold(m_FreeLock);
+      if (m_FreeHead != 0) {
+        Slot* head = slotAt(m_FreeHead - 1);
+        const std::uint64_t last = stampOf(head->Word.load(std::memory_order_relaxed));
+        // A counter that cannot be read still gives generations of this load that never repeat.
+        if (now == 0 || last < now) {
+          m_FreeHead = head->Next;
+          if (m_FreeHead == 0) m_FreeTail = 0;
+          head->Next = 0;
+          stamp = now == 0 ? last + 1 : now;
+          if (stamp > m_Issued) m_Issued = stamp;
+          ++m_Held;
+          return head->Number;
+        }
+      }
+      if (now != 0 && now <= m_Floor) {
+        // Just after the registry was made or gave its chunks back: the clock moves on
+        // within 100 µs.
+      } else if (m_Fresh < (std::uint32_t(1) << kSlotBits)) {
+        if (slotAt(m_Fresh) != nullptr) {
+          stamp = now == 0 ? (m_Issued > m_Floor ? m_Issued : m_Floor) + 1 : now;
+          if (stamp > m_Issued) m_Issued = stamp;
+          ++m_Held;
+          return m_Fresh++;
+        }
+        missing = widthOf(m_Fresh / kFirstSlots);
+      } else if (m_FreeHead == 0) {
+        throw COLerror("No more listeners can be added.", 0, Source, COL_ERROR_PRECONDITION);
+      }
+    }
+    if (missing == 0) {
+      std::this_thread::yield();
       continue;
     }
-    if (m_LastStamp.compare_exchange_weak(last, now)) {
-      const unsigned shard = m_NextShard.fetch_add(1) % kShards;
-      return static_cast<std::uintptr_t>(now << kShardBits | shard);
-    }
+    const std::uint32_t size = kFirstSlots << (missing - 1);
+    Slot* made = new Slot[size];
+    for (std::uint32_t i = 0; i < size; ++i) made[i].Number = size + i;
+    Slot* none = nullptr;
+    if (!m_Chunks[missing].compare_exchange_strong(none, made)) delete[] made;
   }
 }
 
-JNIlistenerRegistry::Shard& JNIlistenerRegistry::ownersOf(void* owner) const {
-  const std::uint64_t spread = (static_cast<std::uint64_t>(keyOf(owner)) >> 4) * 0x9E3779B97F4A7C15ULL;
-  return m_Shards[spread >> (64 - kShardBits)];
+// Back to the free slots, last in the line. When no slot is held any more and no token
+// given up can still come, the chunks go back to the heap: a registry left with nothing in
+// it holds no memory, which a library unloaded would otherwise leave behind.
+void JNIlistenerRegistry::freeSlot(Slot* slot) {
+  Slot* chunks[kChunks] = {};
+  {
+    std::lock_guard<std::mutex> hold(m_FreeLock);
+    slot->Next = 0;
+    if (m_FreeTail != 0) {
+      slotAt(m_FreeTail - 1)->Next = slot->Number + 1;
+    } else {
+      m_FreeHead = slot->Number + 1;
+    }
+    m_FreeTail = slot->Number + 1;
+    if (--m_Held != 0 || m_Chunks[1].load() == nullptr || m_Kept.load()) return;
+    // Every slot is free: the registry's own stay, in their order, the others go.
+    std::uint32_t kept = 0;
+    for (std::uint32_t number = m_FreeHead; number != 0;) {
+      Slot* free = slotAt(number - 1);
+      number = free->Next;
+      if (free->Number >= kFirstSlots) continue;
+      free->Next = 0;
+      if (kept == 0) {
+        m_FreeHead = free->Number + 1;
+      } else {
+        slotAt(kept - 1)->Next = free->Number + 1;
+      }
+      kept = free->Number + 1;
+    }
+    m_FreeTail = kept;
+    if (kept == 0) m_FreeHead = 0;
+    if (m_Fresh > kFirstSlots) m_Fresh = kFirstSlots;
+    m_Floor = m_Issued;
+    for (int i = 1; i < kChunks; ++i) chunks[i] = m_Chunks[i].exchange(nullptr);
+  }
+  for (Slot* chunk : chunks) delete[] chunk;
 }
 
+// What a change of a slot's word from old to now leaves to the thread that made it: the
+// reference, when the last share of a listener no longer live has gone; the slot, when
+// nothing holds it any more. Each happens to exactly one change.
+JNIlistenerRegistry::Outcome JNIlistenerRegistry::change(Slot* slot, jobject reference, std::uint64_t old,
+                                                         std::uint64_t now) {
+  Outcome outcome;
+  if (drained(now) && !drained(old)) outcome.Delete = reference;
+  const bool gone = drained(now) && (now & Held) == 0;
+  const bool wasGone = drained(old) && (old & Held) == 0;
+  if (gone && !wasGone) outcome.Free = slot;
+  return outcome;
+}
+
+void JNIlistenerRegistry::settle(JNIEnv* pEnv, const Outcome& outcome) {
+  if (outcome.Delete != nullptr) pEnv->DeleteGlobalRef(outcome.Delete);
+  if (outcome.Free != nullptr) freeSlot(outcome.Free);
+}
+
+// ---- the owners' index
+
+JNIlistenerRegistry::OwnerShard& JNIlistenerRegistry::shardOf(void* owner) const {
+  return m_Owners[spread(owner) >> (64 - kOwnerShardBits)];
+}
+
+std::size_t JNIlistenerRegistry::bucketOf(const OwnerShard& shard, void* owner) const {
+  return static_cast<std::size_t>(spread(owner) >> (64 - kOwnerShardBits - shard.Bits)) &
+         ((std::size_t(1) << shard.Bits) - 1);
+}
+
+// The shard's lock, with room in its table for one more slot; a larger table is made
+// outside the lock, and the one it replaces freed outside it.
+std::unique_lock<std::mutex> JNIlistenerRegistry::lockWithRoom(OwnerShard& shard) {
+  std::unique_lock<std::mutex> lock(shard.Lock);
+  while (shard.Count + 1 > (2u << shard.Bits)) {
+    const int bits = shard.Bits + 1;
+    lock.unlock();
+    std::uint32_t* spare = new std::uint32_t[std::size_t(1) << bits]();
+    lock.lock();
+    if (shard.Bits + 1 == bits && shard.Count + 1 > (2u << shard.Bits)) {
+      std::uint32_t* old = shard.Buckets;
+      const std::size_t size = std::size_t(1) << shard.Bits;
+      shard.Buckets = spare;
+      shard.Bits = bits;
+      for (std::size_t i = 0; i < size; ++i) {
+        for (std::uint32_t number = old[i]; number != 0;) {
+          Slot* slot = slotAt(number - 1);
+          number = slot->Next;
+          std::uint32_t& bucket = shard.Buckets[bucketOf(shard, slot->Owner.load(std::memory_order_relaxed))];
+          slot->Next = bucket;
+          bucket = slot->Number + 1;
+        }
+      }
+      spare = old == shard.Inline ? nullptr : old;
+    }
+    lock.unlock();
+    delete[] spare;
+    lock.lock();
+  }
+  return lock;
+}
+
+void JNIlistenerRegistry::link(OwnerShard& shard, Slot* slot) {
+  std::uint32_t& bucket = shard.Buckets[bucketOf(shard, slot->Owner.load(std::memory_order_relaxed))];
+  slot->Next = bucket;
+  bucket = slot->Number + 1;
+  ++shard.Count;
+}
+
+// Out of the index and the live set, and no longer held: the slot goes once no event holds
+// it. spare is a table the shard gave up, for the caller to free once it has let go of the
+// lock.
+JNIlistenerRegistry::Outcome JNIlistenerRegistry::letGo(OwnerShard& shard, Slot* slot, std::uint32_t*& spare) {
+  std::uint32_t* at = &shard.Buckets[bucketOf(shard, slot->Owner.load(std::memory_order_relaxed))];
+  while (*at != slot->Number + 1) at = &slotAt(*at - 1)->Next;
+  *at = slot->Next;
+  slot->Next = 0;
+  slot->At = Stage::Gone;
+  if (--shard.Count == 0 && shard.Buckets != shard.Inline) {
+    spare = shard.Buckets;
+    shard.Buckets = shard.Inline;
+    shard.Bits = kInlineBucketBits;
+    for (std::uint32_t& bucket : shard.Inline) bucket = 0;
+  }
+  const jobject reference = slot->Reference;
+  const std::uint64_t old = slot->Word.fetch_and(~(Live | Held), std::memory_order_acq_rel);
+  return change(slot, reference, old, old & ~(Live | Held));
+}
+
+template <typename Match>
+JNIlistenerRegistry::Slot* JNIlistenerRegistry::findOf(OwnerShard& shard, void* owner, Match match) {
+  for (std::uint32_t number = shard.Buckets[bucketOf(shard, owner)]; number != 0;) {
+    Slot* slot = slotAt(number - 1);
+    number = slot->Next;
+    if (slot->Owner.load(std::memory_order_relaxed) == owner && match(slot)) return slot;
+  }
+  return nullptr;
+}
+
+bool JNIlistenerRegistry::hasLive(OwnerShard& shard, void* owner) {
+  return findOf(shard, owner, [](Slot* slot) {
+           return slot->At == Stage::Adding || slot->At == Stage::Registered || slot->At == Stage::Removing;
+         }) != nullptr;
+}
+
+// Lets go of every slot of owner's that match picks, one at a time, each outcome settled
+// outside the lock.
+template <typename Match>
+void JNIlistenerRegistry::letGoEvery(JNIEnv* pEnv, void* owner, Match match) {
+  OwnerShard& shard = shardOf(owner);
+  for (;;) {
+    Outcome outcome;
+    std::uint32_t* spare = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(shard.Lock);
+      Slot* slot = findOf(shard, owner, match);
+      if (slot == nullptr) return;
+      outcome = letGo(shard, slot, spare);
+    }
+    delete[] spare;
+    settle(pEnv, outcome);
+  }
+}
+
+void* JNIlistenerRegistry::liveFor(void* owner) {
+  OwnerShard& shard = shardOf(owner);
+  std::lock_guard<std::mutex> hold(shard.Lock);
+  std::uintptr_t latest = 0;
+  findOf(shard, owner, [&](Slot* slot) {
+    if (slot->At != Stage::Registered) return false;
+    const std::uintptr_t key = static_cast<std::uintptr_t>(stampOf(slot->Word.load(std::memory_order_relaxed)))
+                                   << kSlotBits |
+                               slot->Number;
+    if (key > latest) latest = key;
+    return false;
+  });
+  return reinterpret_cast<void*>(latest);
+}
+
+// ---- the steps of the protocol
+
+// A new global reference to the listener, live and indexed for owner as Adding; its token.
 void* JNIlistenerRegistry::enter(JNIEnv* pEnv, jobject listener, void* owner) {
   jobject reference = pEnv->NewGlobalRef(listener);
   if (reference == nullptr) {
     throw COLerror("Unable to make a global reference to the listener.", 0, Source, COL_ERROR_PRECONDITION);
   }
-  Entry* entry = nullptr;
+  std::uint64_t stamp = 0;
+  Slot* slot = nullptr;
   try {
-    entry = new Entry(owner, reference, m_KindCount);
-    std::uintptr_t key = issue();
-    Shard& shard = shardOf(key);
-    std::lock_guard<ShardLock> guard(shard.Lock);
-    shard.Entries.insert(key, entry);
-    return tokenOf(key);
+    slot = slotAt(takeSlot(stamp));
+    OwnerShard& shard = shardOf(owner);
+    std::unique_lock<std::mutex> lock = lockWithRoom(shard);
+    slot->Owner.store(owner, std::memory_order_relaxed);
+    slot->Reference = reference;
+    for (std::atomic<jmethodID>& method : slot->Methods) method.store(nullptr, std::memory_order_relaxed);
+    slot->At = Stage::Adding;
+    slot->Word.store(stamp << StampShift | Live | Held, std::memory_order_release);
+    link(shard, slot);
   } catch (...) {
-    delete entry;
     pEnv->DeleteGlobalRef(reference);
+    if (slot != nullptr) freeSlot(slot);
     throw;
   }
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(stamp) << kSlotBits | slot->Number);
 }
 
-// Owner's listener is live: counted, and the latest. With replaced, an owner's live
-// listener is replaced instead, its token handed back (0 when it had none).
-void JNIlistenerRegistry::index(void* owner, std::uintptr_t key, std::uintptr_t* replaced) {
-  Shard& shard = ownersOf(owner);
-  std::lock_guard<ShardLock> guard(shard.Lock);
-  Owner& record = shard.Owners[owner];
-  if (replaced != nullptr && record.Live > 0) {
-    *replaced = record.Latest;
-  } else {
-    ++record.Live;
-  }
-  record.Latest = key;
-}
-
-void JNIlistenerRegistry::unindex(void* owner, std::uintptr_t key) {
-  Shard& shard = ownersOf(owner);
-  std::lock_guard<ShardLock> guard(shard.Lock);
-  auto found = shard.Owners.find(owner);
-  if (found == shard.Owners.end()) return;
-  if (found->second.Latest == key) found->second.Latest = 0;
-  if (--found->second.Live <= 0 && found->second.Awaiting == 0) {
-    shard.Owners.erase(found);
-    shrinkWhenEmpty(shard.Owners);
-  }
-}
-
-// Out of the live set, unless a Release is working on it (which then decides); the
-// reference to delete, when no event held it. False when the token names no live
-// listener of owner's.
-bool JNIlistenerRegistry::drop(void* owner, std::uintptr_t key, jobject& last) {
-  last = nullptr;
-  Entry* gone = nullptr;
+// The library holds the listener; with replaces, it holds that one only: every other
+// listener of owner's that it held is given back (not one a Release is working on).
+void JNIlistenerRegistry::registered(JNIEnv* pEnv, void* owner, void* token, bool replaces) {
+  Slot* added = slotOf(token);
   {
-    Shard& shard = shardOf(key);
-    std::lock_guard<ShardLock> guard(shard.Lock);
-    Entry* entry = shard.Entries.find(key);
-    if (entry == nullptr || entry->Owner != owner || !entry->Live || entry->Claimed) return false;
-    entry->Live = false;
-    if (entry->Shares.fetch_sub(1) == 1) {
-      last = entry->Reference;
-      shard.Entries.erase(key);
-      gone = entry;
-    }
+    std::lock_guard<std::mutex> hold(shardOf(owner).Lock);
+    added->At = Stage::Registered;
   }
-  delete gone;
-  return true;
+  if (replaces) {
+    letGoEvery(pEnv, owner, [added](Slot* slot) { return slot != added && slot->At == Stage::Registered; });
+  }
 }
 
-void* JNIlistenerRegistry::add(JNIEnv* pEnv, jobject listener, void* owner) {
-  void* token = enter(pEnv, listener, owner);
-  index(owner, keyOf(token), nullptr);
-  return token;
+// A listener the library refused: Java never receives its token.
+void JNIlistenerRegistry::drop(JNIEnv* pEnv, void* owner, void* token) {
+  Slot* dropped = slotOf(token);
+  letGoEvery(pEnv, owner, [dropped](Slot* slot) { return slot == dropped; });
 }
 
-void* JNIlistenerRegistry::liveFor(void* owner) const {
-  Shard& shard = ownersOf(owner);
-  std::lock_guard<ShardLock> guard(shard.Lock);
-  auto found = shard.Owners.find(owner);
-  return found == shard.Owners.end() ? nullptr : tokenOf(found->second.Latest);
-}
-
-bool JNIlistenerRegistry::hasLive(void* owner) const {
-  Shard& shard = ownersOf(owner);
-  std::lock_guard<ShardLock> guard(shard.Lock);
-  auto found = shard.Owners.find(owner);
-  return found != shard.Owners.end() && found->second.Live > 0;
-}
-
-bool JNIlistenerRegistry::isLive(void* owner, void* token) const {
-  const Shard& shard = shardOf(keyOf(token));
-  std::lock_guard<ShardLock> guard(shard.Lock);
-  const Entry* entry = shard.Entries.find(keyOf(token));
-  return entry != nullptr && entry->Owner == owner && entry->Live;
-}
-
-bool JNIlistenerRegistry::release(JNIEnv* pEnv, void* owner, void* token) {
-  jobject last = nullptr;
-  if (!drop(owner, keyOf(token), last)) return false;
-  unindex(owner, keyOf(token));
-  if (last != nullptr) pEnv->DeleteGlobalRef(last);
-  return true;
-}
-
-// ---- the steps of a Release. A claimed entry stays in its table until its Release
-// finishes with it, so the Release keeps its address.
-
-JNIlistenerRegistry::Claim JNIlistenerRegistry::claim(void* owner, void* token, Entry*& claimed) {
+// The listener a Release names, taken by it: a live one the library holds (Live), one
+// whose object waits for a retry while the owner has no live listener (Retry), or for 0
+// none while the owner has no live listener (ObjectOnly).
+JNIlistenerRegistry::Claim JNIlistenerRegistry::claim(void* owner, void* token, Slot*& claimed) {
   claimed = nullptr;
-  if (token == nullptr) return hasLive(owner) ? Claim::Refused : Claim::ObjectOnly;
-  Claim claim = Claim::Refused;
-  {
-    Shard& shard = shardOf(keyOf(token));
-    std::lock_guard<ShardLock> guard(shard.Lock);
-    Entry* entry = shard.Entries.find(keyOf(token));
-    if (entry == nullptr || entry->Owner != owner || entry->Claimed || (!entry->Live && !entry->AwaitingObject))
-      return Claim::Refused;
-    entry->Claimed = true;
-    claimed = entry;
-    claim = entry->Live ? Claim::Live : Claim::Retry;
-  }
-  // A retry would release the object under a listener added since, which would then
-  // never be removed: that listener's own token releases both.
-  if (claim == Claim::Retry && hasLive(owner)) {
-    unclaim(keyOf(token), claimed);
-    claimed = nullptr;
+  OwnerShard& shard = shardOf(owner);
+  std::lock_guard<std::mutex> hold(shard.Lock);
+  if (token == nullptr) return hasLive(shard, owner) ? Claim::Refused : Claim::ObjectOnly;
+  Slot* slot = slotOf(token);
+  if (slot == nullptr) return Claim::Refused;
+  // Held by owner's index, in the token's generation: it stays so while this lock is held.
+  const std::uint64_t word = slot->Word.load(std::memory_order_acquire);
+  if (stampOf(word) != (keyOf(token) >> kSlotBits) || (word & Held) == 0 ||
+      slot->Owner.load(std::memory_order_relaxed) != owner)
     return Claim::Refused;
+  if (slot->At == Stage::Registered) {
+    slot->At = Stage::Removing;
+    claimed = slot;
+    return Claim::Live;
   }
-  return claim;
-}
-
-void JNIlistenerRegistry::unclaim(std::uintptr_t key, Entry* entry) {
-  std::lock_guard<ShardLock> guard(shardOf(key).Lock);
-  entry->Claimed = false;
-}
-
-// The library has let the listener go: out of the live set, waiting for the object's
-// release; the reference to delete when no event holds it.
-jobject JNIlistenerRegistry::takeOut(std::uintptr_t key, Entry* entry) {
-  std::lock_guard<ShardLock> guard(shardOf(key).Lock);
-  entry->Live = false;
-  entry->AwaitingObject = true;
-  jobject last = nullptr;
-  if (entry->Shares.fetch_sub(1) == 1) {
-    last = entry->Reference;
-    entry->Reference = nullptr;
+  // A retry would release the object under a listener added since, which would then never
+  // be removed: that listener's own token releases both.
+  if (slot->At == Stage::Awaiting && !hasLive(shard, owner)) {
+    slot->At = Stage::Retrying;
+    claimed = slot;
+    return Claim::Retry;
   }
-  return last;
+  return Claim::Refused;
 }
 
-// The object is released: the listener is done with, and goes once its reference has.
-void JNIlistenerRegistry::finish(std::uintptr_t key, Entry* entry) {
+void JNIlistenerRegistry::unclaim(void* owner, Slot* slot) {
+  std::lock_guard<std::mutex> hold(shardOf(owner).Lock);
+  slot->At = slot->At == Stage::Retrying ? Stage::Awaiting : Stage::Registered;
+}
+
+// The library has let the listener go: no event takes it any more; its reference goes with
+// the last event in flight.
+void JNIlistenerRegistry::takeOut(JNIEnv* pEnv, void* owner, Slot* slot) {
+  Outcome outcome;
   {
-    Shard& shard = shardOf(key);
-    std::lock_guard<ShardLock> guard(shard.Lock);
-    entry->Claimed = false;
-    entry->AwaitingObject = false;
-    if (entry->Shares.load() != 0 || entry->Reference != nullptr) return;
-    shard.Entries.erase(key);
+    std::lock_guard<std::mutex> hold(shardOf(owner).Lock);
+    slot->At = Stage::Releasing;
+    const jobject reference = slot->Reference;
+    const std::uint64_t old = slot->Word.fetch_and(~Live, std::memory_order_acq_rel);
+    outcome = change(slot, reference, old, old & ~Live);
   }
-  delete entry;
+  settle(pEnv, outcome);
+}
+
+// The object is released: its listener (slot, null for none) is done with, and one that
+// waited for a retry waits no more (the object's address may come again with another
+// object, which that token must not release).
+void JNIlistenerRegistry::objectReleased(JNIEnv* pEnv, void* owner, Slot* slot) {
+  letGoEvery(pEnv, owner, [slot](Slot* other) { return other == slot || other->At == Stage::Awaiting; });
 }
 
 // The object's release failed after its listener was taken out: the listener's token is
 // the owner's retry, instead of an earlier one's.
-void JNIlistenerRegistry::await(void* owner, std::uintptr_t key) {
-  std::uintptr_t earlier = 0;
-  {
-    Shard& shard = ownersOf(owner);
-    std::lock_guard<ShardLock> guard(shard.Lock);
-    Owner& record = shard.Owners[owner];
-    earlier = record.Awaiting;
-    record.Awaiting = key;
-  }
-  if (earlier != 0 && earlier != key) forget(owner, earlier);
-}
-
-// The object is released: a listener that waited for a retry waits no more (the object's
-// address may come again with another object, which that token must not release). key is
-// the claimed listener that the caller finishes itself, 0 for none.
-void JNIlistenerRegistry::settle(void* owner, std::uintptr_t key) {
-  std::uintptr_t awaiting = 0;
-  {
-    Shard& shard = ownersOf(owner);
-    std::lock_guard<ShardLock> guard(shard.Lock);
-    auto found = shard.Owners.find(owner);
-    if (found == shard.Owners.end() || found->second.Awaiting == 0) return;
-    awaiting = found->second.Awaiting;
-    found->second.Awaiting = 0;
-    if (found->second.Live <= 0) {
-      shard.Owners.erase(found);
-      shrinkWhenEmpty(shard.Owners);
-    }
-  }
-  if (awaiting != key) forget(owner, awaiting);
-}
-
-// A listener that waited for its object's retry goes once no event holds it, unless a
-// Release is working on it right now (which then finishes it).
-void JNIlistenerRegistry::forget(void* owner, std::uintptr_t key) {
-  Entry* gone = nullptr;
-  {
-    Shard& shard = shardOf(key);
-    std::lock_guard<ShardLock> guard(shard.Lock);
-    Entry* entry = shard.Entries.find(key);
-    if (entry == nullptr || entry->Owner != owner || !entry->AwaitingObject || entry->Claimed) return;
-    entry->AwaitingObject = false;
-    if (entry->Shares.load() != 0 || entry->Reference != nullptr) return;
-    shard.Entries.erase(key);
-    gone = entry;
-  }
-  delete gone;
-}
-
-// The last share is given back: its reference, to delete; the entry goes unless a Release
-// still needs it.
-jobject JNIlistenerRegistry::giveBackShare(std::uintptr_t key, Entry* entry) {
-  jobject last = nullptr;
-  {
-    Shard& shard = shardOf(key);
-    std::lock_guard<ShardLock> guard(shard.Lock);
-    last = entry->Reference;
-    entry->Reference = nullptr;
-    if (entry->Claimed || entry->AwaitingObject) return last;
-    shard.Entries.erase(key);
-  }
-  delete entry;
-  return last;
-}
-
-// ---- the protocol
-
-void* JNIlistenerRegistry::addFor(JNIEnv* pEnv, const JNIlistenerContract& contract, jobject listener, void* owner) {
-  if (contract.SecondAdd == JNIsecondAdd::TheLiveOne) {
-    // Registered already: the library holds that listener, and a second one would be lost.
-    if (void* live = liveFor(owner)) return live;
-  }
-  void* token = enter(pEnv, listener, owner);
-  void* error = nullptr;
-  jobject last = nullptr;
-  try {
-    error = contract.Add(owner, token);
-  } catch (...) {
-    drop(owner, keyOf(token), last);
-    if (last != nullptr) pEnv->DeleteGlobalRef(last);
-    throw;
-  }
-  if (error != nullptr) {
-    // Refused: Java never receives the token, so nobody else could release it.
-    drop(owner, keyOf(token), last);
-    if (last != nullptr) pEnv->DeleteGlobalRef(last);
-    JNIcheckDllResult(error);
-  }
-  std::uintptr_t replaced = 0;
-  index(owner, keyOf(token), contract.SecondAdd == JNIsecondAdd::Replaces ? &replaced : nullptr);
-  // The library holds the new listener only: the one it held before is given back.
-  if (replaced != 0 && drop(owner, replaced, last) && last != nullptr) pEnv->DeleteGlobalRef(last);
-  return token;
-}
-
-void JNIlistenerRegistry::releaseFor(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, void* token) {
-  const std::uintptr_t key = keyOf(token);
-  Entry* entry = nullptr;
-  void* refusal = nullptr;
-  switch (claim(owner, token, entry)) {
-    case Claim::Refused:
-      refuse(contract.ReleaseMethod, token);
-    case Claim::ObjectOnly:
-    case Claim::Retry:
-      releaseObject(contract, owner, key, entry, nullptr);
-      return;
-    case Claim::Live:
-      break;
-  }
-  try {
-    refusal = contract.Remove(owner, token);
-  } catch (...) {
-    unclaim(key, entry);
-    throw;
-  }
-  if (refusal != nullptr) {
-    if (contract.RefusedRemoval == JNIrefusedRemoval::Raises) {
-      unclaim(key, entry);
-      JNIcheckDllResult(refusal);
-    }
-    // The library may still call back with this token: the calls must find this code.
-    JNIpinThisLibrary();
-  }
-  jobject last = takeOut(key, entry);
-  unindex(owner, key);
-  if (last != nullptr) pEnv->DeleteGlobalRef(last);
-  releaseObject(contract, owner, key, entry, refusal);
-}
-
-// The object's release, the last step; entry is the claimed listener that waits for it
-// (null for none). The first failure is the one reported (the removal's refusal, when the
-// contract went on after it), a second one's error is given back.
-void JNIlistenerRegistry::releaseObject(const JNIlistenerContract& contract, void* owner, std::uintptr_t key,
-                                        Entry* entry, void* refusal) {
-  void* error = nullptr;
-  try {
-    error = contract.Release(owner);
-  } catch (...) {
-    if (entry != nullptr) unclaim(key, entry);
-    if (refusal != nullptr) contract.GiveBack(refusal);
-    throw;
-  }
-  if (error == nullptr) {
-    settle(owner, key);
-    if (entry != nullptr) finish(key, entry);
-  } else if (entry != nullptr) {
-    unclaim(key, entry);  // kept for the caller's retry
-    await(owner, key);
-  }
-  if (refusal != nullptr) {
-    if (error != nullptr) contract.GiveBack(error);
-    JNIcheckDllResult(refusal);
-  }
-  JNIcheckDllResult(error);
-}
-
-jlong JNIlistenerAdd(JNIEnv* pEnv, const JNIlistenerContract& contract, jobject listener, jlong handle) noexcept {
-  return JNIguard(pEnv, contract.Raise, jlong(0), [&] {
-    return JNIlongOf(contract.Registry().addFor(pEnv, contract, listener, JNIhandleOf(handle)));
-  });
-}
-
-void JNIlistenerRelease(JNIEnv* pEnv, const JNIlistenerContract& contract, jlong handle, jlong token) noexcept {
-  JNIguard(pEnv, contract.Raise, 0, [&] {
-    contract.Registry().releaseFor(pEnv, contract, JNIhandleOf(handle), JNIhandleOf(token));
-    return 0;
-  });
+void JNIlistenerRegistry::objectKept(JNIEnv* pEnv, void* owner, Slot* slot) {
+  letGoEvery(pEnv, owner, [slot](Slot* other) { return other != slot && other->At == Stage::Awaiting; });
+  std::lock_guard<std::mutex> hold(shardOf(owner).Lock);
+  slot->At = Stage::Awaiting;
 }
 
 // ---- events
 
 JNIlistenerRegistry::Share::Share(JNIlistenerRegistry& registry, JNIEnv* pEnv, void* token)
-    : m_Registry(registry), m_pEnv(pEnv), m_Token(token), m_Listener(nullptr), m_Entry(nullptr) {
-  Shard& shard = m_Registry.shardOf(keyOf(token));
-  std::lock_guard<ShardLock> guard(shard.Lock);
-  Entry* entry = shard.Entries.find(keyOf(token));
-  if (entry == nullptr || !entry->Live) return;
-  // Live, so the registry's share is still counted: this one cannot be the last.
-  entry->Shares.fetch_add(1, std::memory_order_relaxed);
-  m_Entry = entry;
-  m_Listener = entry->Reference;
+    : m_Registry(registry), m_pEnv(pEnv), m_Slot(nullptr), m_Listener(nullptr) {
+  if (token == nullptr) return;
+  Slot* slot = registry.slotOf(token);
+  if (slot == nullptr) return;
+  const std::uint64_t stamp = keyOf(token) >> kSlotBits;
+  std::uint64_t word = slot->Word.load(std::memory_order_acquire);
+  do {
+    if (stampOf(word) != stamp || (word & Live) == 0 || (word & ShareMask) == ShareMask) return;
+  } while (!slot->Word.compare_exchange_weak(word, word + 1, std::memory_order_acquire, std::memory_order_acquire));
+  m_Slot = slot;
+  m_Listener = slot->Reference;
 }
 
 jmethodID JNIlistenerRegistry::Share::method(JNIEnv* pEnv, int kind) const {
   if (kind < 0 || kind >= m_Registry.kindCount()) {
     throw COLerror("The event is of no kind the bridge lists.", 0, Source, COL_ERROR_PRECONDITION);
   }
-  std::atomic<jmethodID>& kept = m_Entry->Methods[kind];
+  std::atomic<jmethodID>& kept = m_Slot->Methods[kind];
   jmethodID known = kept.load(std::memory_order_acquire);
   if (known != nullptr) return known;
   jclass type = pEnv->GetObjectClass(m_Listener);
@@ -552,51 +448,8 @@ jmethodID JNIlistenerRegistry::Share::method(JNIEnv* pEnv, int kind) const {
 }
 
 JNIlistenerRegistry::Share::~Share() {
-  if (m_Entry == nullptr) return;
-  // Reaches 0 only once the registry's share has gone as well: nobody can take one again.
-  if (m_Entry->Shares.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    jobject last = m_Registry.giveBackShare(keyOf(m_Token), m_Entry);
-    if (last != nullptr) m_pEnv->DeleteGlobalRef(last);
-  }
-}
-
-void JNIkeptVm::keep(JNIEnv* pEnv) {
-  JavaVM* vm = nullptr;
-  if (pEnv->GetJavaVM(&vm) != JNI_OK || vm == nullptr) {
-    throw COLerror("The Java virtual machine could not be found", 0, Source, COL_ERROR_PRECONDITION);
-  }
-  m_Vm.store(vm);
-}
-
-void JNIdeliverEvent(const JNIeventRoad& road, int kind, void* token, JNIeventBody body,
-                     const void* event) noexcept {
-  JavaVM* vm = road.Vm.get();
-  if (vm == nullptr || token == nullptr) return;
-  JNIlistenerRegistry& registry = road.Registry();
-  const char* name = kind >= 0 && kind < registry.kindCount() ? registry.kind(kind).Method : "unknown";
-  try {
-    JNIscopedEnvPointer scope(vm, CallbackVersion);
-    JNIlistenerRegistry::Share share(registry, scope.pEnv, token);
-    if (share.listener() == nullptr) return;
-    try {
-      JNIscopedLocalFrame frame(scope.pEnv, CallbackFrame);
-      body(scope.pEnv, share, event);
-      clearPending(scope.pEnv);
-    } catch (...) {
-      clearPending(scope.pEnv);
-      reportCurrent(road.Bridge, name);
-    }
-  } catch (...) {
-    // The thread got no environment from the JVM: it could not be attached, say.
-    reportCurrent(road.Bridge, name);
-  }
-}
-
-void JNIpinThisLibrary() noexcept {
-  static std::atomic<bool> pinned{false};
-  static const char inside = 0;
-  if (pinned.exchange(true)) return;
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                     &inside, &module);
+  if (m_Slot == nullptr) return;
+  const std::uint64_t old = m_Slot->Word.fetch_sub(1, std::memory_order_acq_rel);
+  if ((old & ShareMask) != 1 || (old & Live) != 0) return;
+  m_Registry.settle(m_pEnv, change(m_Slot, m_Listener, old, old - 1));
 }

@@ -1,14 +1,18 @@
 // tlm_java in a JVM of this program's own, over the stand-in TLM library: events per
 // second delivered from one new native thread and from eight at once (each callback
 // attaching and detaching its thread), next to the same events on the attached Java
-// thread; and a text getter's round trip (Java, native, library, Java String) next to the
-// JVM making the same String from the same bytes.
+// thread; a text getter's round trip (Java, native, library, Java String) next to the JVM
+// making the same String from the same bytes; and a listener added and released.
 //
-// EventsOnTheirOwnObjects: the bridge's disconnected callback called as TLM.dll calls it
-// (not through the stand-in's own locks and journal) from 1 to 16 native threads attached
-// before the timing, each on a destination of its own with a listener of its own, beside
-// the JNI floor on the same threads and objects: PushLocalFrame, CallVoidMethod of the
-// same listener method, ExceptionCheck, PopLocalFrame. items_per_second is the events per
+// Events_<arrangement>_<who>: the bridge's disconnected callback called as TLM.dll calls
+// it (not through the stand-in's own locks and journal) from 1 to 128 native threads
+// attached before the timing, each on a destination of its own with a listener of its
+// own, beside the JNI floor on the same threads and objects: PushLocalFrame,
+// CallVoidMethod of the same listener method, ExceptionCheck, PopLocalFrame. The
+// arrangements: spread, the listeners as they come; alike, listeners whose tokens all
+// have the same lowest six bits (which a registry cut by those bits would put together);
+// alikeReplacing, the same while four Java threads add and release listeners of their own
+// (their releases a second are the counter "releases"). items_per_second is the events per
 // second of all threads together.
 #include "standins/TLM/TLMstandin.h"
 
@@ -113,10 +117,11 @@ struct OwnListener {
   jobject Destination;  // a global reference
   void* Token;
 };
-std::vector<OwnListener> Own;
+std::vector<OwnListener> Own;    // as they came
+std::vector<OwnListener> Alike;  // tokens alike in their lowest six bits
 TLMdestinationDisconnectedCallback Disconnected = nullptr;
 jmethodID DisconnectedMethod = nullptr;
-const int MaxThreads = 16;
+const int MaxThreads = 128;
 
 // The calling thread's environment, attached once per thread (and detached when the
 // thread ends) unless the JVM knows the thread already.
@@ -140,9 +145,9 @@ JNIEnv* attachedEnv() {
 // The events the threads made, which the listeners must have counted at the end.
 std::atomic<long long> Made{0};
 
-void EventsOnTheirOwnObjects(benchmark::State& state, bool bridge) {
+void EventsOnTheirOwnObjects(benchmark::State& state, const std::vector<OwnListener>& listeners, bool bridge) {
   JNIEnv* env = attachedEnv();
-  const OwnListener& own = Own[static_cast<std::size_t>(state.thread_index())];
+  const OwnListener& own = listeners[static_cast<std::size_t>(state.thread_index())];
   for (auto _ : state) {
     for (int i = 0; i < Batch; ++i) {
       if (bridge) {
@@ -159,26 +164,96 @@ void EventsOnTheirOwnObjects(benchmark::State& state, bool bridge) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * Batch);
 }
 
-void BM_EventsOnTheirOwnObjects_floor(benchmark::State& state) { EventsOnTheirOwnObjects(state, false); }
-BENCHMARK(BM_EventsOnTheirOwnObjects_floor)->ThreadRange(1, MaxThreads)->UseRealTime();
-void BM_EventsOnTheirOwnObjects_bridge(benchmark::State& state) { EventsOnTheirOwnObjects(state, true); }
-BENCHMARK(BM_EventsOnTheirOwnObjects_bridge)->ThreadRange(1, MaxThreads)->UseRealTime();
+// Four Java threads replacing listeners of their own while a benchmark runs; their
+// releases a second, counted by the first thread.
+void startReplacing(const benchmark::State&) {
+  jmethodID start = Env->GetStaticMethodID(Bench, "startReplacing", "(I)V");
+  check(start != nullptr, "startReplacing");
+  Env->CallStaticVoidMethod(Bench, start, 4);
+  check(true, "startReplacing");
+}
+void stopReplacing(const benchmark::State&) {
+  jmethodID stop = Env->GetStaticMethodID(Bench, "stopReplacing", "()J");
+  check(stop != nullptr, "stopReplacing");
+  Env->CallStaticLongMethod(Bench, stop);
+  check(true, "stopReplacing");
+}
+std::atomic<long long> ReplacedBefore{0};
+long long replaced(JNIEnv* env) {
+  jfieldID field = env->GetStaticFieldID(Bench, "REPLACED", "Ljava/util/concurrent/atomic/AtomicLong;");
+  jobject counter = env->GetStaticObjectField(Bench, field);
+  jclass type = env->GetObjectClass(counter);
+  long long value = env->CallLongMethod(counter, env->GetMethodID(type, "get", "()J"));
+  env->DeleteLocalRef(type);
+  env->DeleteLocalRef(counter);
+  return value;
+}
 
-// The destinations and listeners of EventsOnTheirOwnObjects, and the callback the bridge
-// registered with the library.
-void listenOnTheirOwn() {
-  jmethodID listenEach = Env->GetStaticMethodID(Bench, "listenEach", "(I)[Ljava/lang/Object;");
-  jmethodID ownTokens = Env->GetStaticMethodID(Bench, "ownTokens", "()[J");
-  check(listenEach != nullptr && ownTokens != nullptr, "listenEach");
+void EventsWhileReplacing(benchmark::State& state, bool bridge) {
+  JNIEnv* env = attachedEnv();
+  if (state.thread_index() == 0) ReplacedBefore = replaced(env);
+  EventsOnTheirOwnObjects(state, Alike, bridge);
+  if (state.thread_index() == 0) {
+    state.counters["releases"] =
+        benchmark::Counter(static_cast<double>(replaced(env) - ReplacedBefore), benchmark::Counter::kIsRate);
+  }
+}
+
+// The events' benchmarks, one a line: each arrangement's floor and bridge.
+const struct {
+  const char* Name;
+  const std::vector<OwnListener>* Listeners;
+  bool Bridge;
+  bool Replacing;
+} EventBenchmarks[] = {
+    {"BM_Events_spread_floor", &Own, false, false},          {"BM_Events_spread_bridge", &Own, true, false},
+    {"BM_Events_alike_floor", &Alike, false, false},         {"BM_Events_alike_bridge", &Alike, true, false},
+    {"BM_Events_alikeReplacing_floor", &Alike, false, true}, {"BM_Events_alikeReplacing_bridge", &Alike, true, true},
+};
+
+void registerEventBenchmarks() {
+  for (const auto& events : EventBenchmarks) {
+    benchmark::internal::Benchmark* registered =
+        benchmark::RegisterBenchmark(events.Name, [&events](benchmark::State& state) {
+          if (events.Replacing) {
+            EventsWhileReplacing(state, events.Bridge);
+          } else {
+            EventsOnTheirOwnObjects(state, *events.Listeners, events.Bridge);
+          }
+        });
+    registered->ThreadRange(1, MaxThreads)->UseRealTime();
+    if (events.Replacing) registered->Setup(startReplacing)->Teardown(stopReplacing);
+  }
+}
+
+// A listener added to a destination and released (with an AddRef before, so that the
+// destination stays), from Java, one thread: items_per_second is the pairs a second.
+void BM_AddListenerAndRelease(benchmark::State& state) {
+  jmethodID replace = Env->GetStaticMethodID(Bench, "replaceListener", "(J)V");
+  check(replace != nullptr, "replaceListener");
+  for (auto _ : state) Env->CallStaticVoidMethod(Bench, replace, static_cast<jlong>(Batch));
+  check(true, "replaceListener");
+  state.SetItemsProcessed(state.iterations() * Batch);
+}
+BENCHMARK(BM_AddListenerAndRelease)->UseRealTime();
+
+// The destinations and listeners of the events' benchmarks, made by Java's method of that
+// name with their tokens from tokensMethod, and the callback the bridge registered with the
+// library.
+std::vector<OwnListener> listenOnTheirOwn(const char* listenMethod, const char* tokensMethod) {
+  jmethodID listenEach = Env->GetStaticMethodID(Bench, listenMethod, "(I)[Ljava/lang/Object;");
+  jmethodID ownTokens = Env->GetStaticMethodID(Bench, tokensMethod, "()[J");
+  check(listenEach != nullptr && ownTokens != nullptr, listenMethod);
   jobjectArray objects = static_cast<jobjectArray>(Env->CallStaticObjectMethod(Bench, listenEach, MaxThreads));
-  check(objects != nullptr, "listenEach");
+  check(objects != nullptr, listenMethod);
   jlongArray tokens = static_cast<jlongArray>(Env->CallStaticObjectMethod(Bench, ownTokens));
-  check(tokens != nullptr, "ownTokens");
+  check(tokens != nullptr, tokensMethod);
   std::vector<jlong> values(MaxThreads);
   Env->GetLongArrayRegion(tokens, 0, MaxThreads, values.data());
+  std::vector<OwnListener> listeners;
   for (int i = 0; i < MaxThreads; ++i) {
     jobject destination = Env->GetObjectArrayElement(objects, i);
-    Own.push_back({Env->NewGlobalRef(destination), reinterpret_cast<void*>(static_cast<intptr_t>(values[i]))});
+    listeners.push_back({Env->NewGlobalRef(destination), reinterpret_cast<void*>(static_cast<intptr_t>(values[i]))});
     if (DisconnectedMethod == nullptr) {
       jclass type = Env->GetObjectClass(destination);
       DisconnectedMethod = Env->GetMethodID(type, "disconnected", "()V");
@@ -186,10 +261,13 @@ void listenOnTheirOwn() {
     }
     Env->DeleteLocalRef(destination);
   }
+  Env->DeleteLocalRef(objects);
+  Env->DeleteLocalRef(tokens);
   check(DisconnectedMethod != nullptr, "disconnected");
   Disconnected = reinterpret_cast<TLMdestinationDisconnectedCallback>(
       TLMstandinCallback(TLM_STANDIN_DESTINATION_DISCONNECTED));
   check(Disconnected != nullptr, "the disconnected callback");
+  return listeners;
 }
 
 }  // namespace
@@ -200,7 +278,9 @@ int main(int argc, char** argv) {
   Bench = Env->FindClass("plugintest/Bench");
   check(Bench != nullptr, "plugintest/Bench");
   Destination = reinterpret_cast<TLMhandle>(static_cast<intptr_t>(callLong("listen", "()J")));
-  listenOnTheirOwn();
+  Own = listenOnTheirOwn("listenEach", "ownTokens");
+  Alike = listenOnTheirOwn("listenEachAlike", "alikeTokens");
+  registerEventBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   if (callLong("ownDisconnects", "()J") != Made.load()) {
     std::fprintf(stderr, "TLMjavaBenchmarks: the listeners heard %lld events of %lld\n",

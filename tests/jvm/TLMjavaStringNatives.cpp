@@ -4,6 +4,7 @@
 #include "JNI/JNIimplement.h"
 #include "JNI/JNIscopedLocalFrame.h"
 #include "plugin_bridge/TLMjavaString.h"
+#include "tests/jvm/TESTjvmRaise.h"
 
 #include <string>
 
@@ -15,12 +16,8 @@ template <class Result, class Body>
 Result guarded(JNIEnv* env, Body body) {
   try {
     return body();
-  } catch (const LEGerror& error) {
-    JNIthrowException(env, TestException, error);
-  } catch (const COLerror& error) {
-    JNIthrowException(env, TestException, LEGerrorFrom(error));
   } catch (...) {
-    JNIthrowException(env, TestException, LEGerror("Unhandled exception", COL_ERROR_PRECONDITION));
+    TESTraiseCaught(env, TestException);
   }
   return Result();
 }

@@ -74,9 +74,52 @@ public final class Bench {
         return ownListeners;
     }
 
+    static OwnCountDestination[] alike = new OwnCountDestination[0];
+    static long[] alikeListeners = new long[0];
+
+    /**
+     * n destinations, each with a listener of its own, whose tokens are all alike in their
+     * lowest six bits; returns them, their tokens in alikeTokens(). The others made on the way
+     * are released once all are made, so that each listener is added while all the earlier
+     * ones are live.
+     */
+    public static Object[] listenEachAlike(int n) throws PluginException {
+        alike = new OwnCountDestination[n];
+        alikeListeners = new long[n];
+        java.util.ArrayList<OwnCountDestination> others = new java.util.ArrayList<>();
+        java.util.ArrayList<Long> otherTokens = new java.util.ArrayList<>();
+        long low = -1;
+        for (int kept = 0; kept < n;) {
+            OwnCountDestination destination = new OwnCountDestination();
+            long token = destination.TLMdestinationAddListener(destination.getHandle());
+            if (low < 0) {
+                low = token & 63;
+            }
+            if ((token & 63) == low) {
+                alike[kept] = destination;
+                alikeListeners[kept] = token;
+                ++kept;
+            } else {
+                others.add(destination);
+                otherTokens.add(token);
+            }
+        }
+        for (int i = 0; i < others.size(); ++i) {
+            Destination.TLMdestinationRelease(others.get(i).getHandle(), otherTokens.get(i));
+        }
+        return alike;
+    }
+
+    public static long[] alikeTokens() {
+        return alikeListeners;
+    }
+
     public static long ownDisconnects() {
         long total = 0;
         for (OwnCountDestination destination : own) {
+            total += destination.disconnects;
+        }
+        for (OwnCountDestination destination : alike) {
             total += destination.disconnects;
         }
         return total;
@@ -87,6 +130,58 @@ public final class Bench {
             Destination.TLMdestinationRelease(own[i].getHandle(), ownListeners[i]);
         }
         own = new OwnCountDestination[0];
+        for (int i = 0; i < alike.length; ++i) {
+            Destination.TLMdestinationRelease(alike[i].getHandle(), alikeListeners[i]);
+        }
+        alike = new OwnCountDestination[0];
+    }
+
+    /** Adds a listener to a destination and releases it, n times; the destination stays. */
+    public static void replaceListener(long n) throws PluginException {
+        OwnCountDestination destination = new OwnCountDestination();
+        long handle = destination.getHandle();
+        for (long i = 0; i < n; ++i) {
+            Destination.TLMdestinationAddRef(handle);
+            Destination.TLMdestinationRelease(handle, destination.TLMdestinationAddListener(handle));
+        }
+        Destination.TLMdestinationRelease(handle, 0);
+    }
+
+    static volatile boolean replacing;
+    static final AtomicLong REPLACED = new AtomicLong();
+    static Thread[] replacers = new Thread[0];
+
+    /** n threads that each add a listener to a destination of their own and release it, over and over. */
+    public static void startReplacing(int n) {
+        replacing = true;
+        replacers = new Thread[n];
+        for (int i = 0; i < n; ++i) {
+            replacers[i] = new Thread(() -> {
+                try {
+                    OwnCountDestination destination = new OwnCountDestination();
+                    long handle = destination.getHandle();
+                    while (replacing) {
+                        Destination.TLMdestinationAddRef(handle);
+                        Destination.TLMdestinationRelease(handle, destination.TLMdestinationAddListener(handle));
+                        REPLACED.incrementAndGet();
+                    }
+                    Destination.TLMdestinationRelease(handle, 0);
+                } catch (PluginException e) {
+                    throw new RuntimeException(e);
+                }
+            });
+            replacers[i].start();
+        }
+    }
+
+    /** Stops the replacing threads; returns the listeners they released. */
+    public static long stopReplacing() throws InterruptedException {
+        replacing = false;
+        for (Thread replacer : replacers) {
+            replacer.join();
+        }
+        replacers = new Thread[0];
+        return REPLACED.getAndSet(0);
     }
 
     public static long received() {

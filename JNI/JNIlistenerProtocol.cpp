@@ -1,0 +1,112 @@
+#include "JNI/JNIlistenerProtocol.h"
+
+#include "COL/COLerror.h"
+#include "COL/COLostream.h"
+
+namespace {
+
+const char Source[] = "JNIlistenerProtocol";
+
+[[noreturn]] void refuse(const char* method, void* token) {
+  COLstring text;
+  COLostream(text) << "The listener \"" << JNIlongOf(token) << "\" in method " << method
+                   << " is not a listener of this object.";
+  throw COLerror(text, 0, Source, COL_ERROR_PRECONDITION);
+}
+
+}  // namespace
+
+void* JNIlistenerRegistry::addFor(JNIEnv* pEnv, const JNIlistenerContract& contract, jobject listener, void* owner) {
+  if (contract.SecondAdd == JNIsecondAdd::TheLiveOne) {
+    // Registered already: the library holds that listener, and a second one would be lost.
+    if (void* live = liveFor(owner)) return live;
+  }
+  void* token = enter(pEnv, listener, owner);
+  void* error = nullptr;
+  try {
+    error = contract.Add(owner, token);
+  } catch (...) {
+    drop(pEnv, owner, token);
+    throw;
+  }
+  if (error != nullptr) {
+    // Refused: Java never receives the token, so nobody else could release it.
+    drop(pEnv, owner, token);
+    JNIcheckDllResult(error);
+  }
+  // With Replaces, the library holds the new listener only: the one it held before is
+  // given back.
+  registered(pEnv, owner, token, contract.SecondAdd == JNIsecondAdd::Replaces);
+  return token;
+}
+
+void JNIlistenerRegistry::releaseFor(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, void* token) {
+  Slot* slot = nullptr;
+  switch (claim(owner, token, slot)) {
+    case Claim::Refused:
+      refuse(contract.ReleaseMethod, token);
+    case Claim::ObjectOnly:
+    case Claim::Retry:
+      releaseObject(pEnv, contract, owner, slot, nullptr);
+      return;
+    case Claim::Live:
+      break;
+  }
+  void* refusal = nullptr;
+  try {
+    refusal = contract.Remove(owner, token);
+  } catch (...) {
+    unclaim(owner, slot);
+    throw;
+  }
+  if (refusal != nullptr) {
+    if (contract.RefusedRemoval == JNIrefusedRemoval::Raises) {
+      unclaim(owner, slot);
+      JNIcheckDllResult(refusal);
+    }
+    // The library may still call back with this token: the calls must find this code, and
+    // the slots they name.
+    m_Kept.store(true);
+    JNIpinThisLibrary();
+  }
+  takeOut(pEnv, owner, slot);
+  releaseObject(pEnv, contract, owner, slot, refusal);
+}
+
+// The object's release, the last step; slot is the claimed listener that waits for it
+// (null for none). The first failure is the one reported (the removal's refusal, when the
+// contract went on after it), a second one's error is given back.
+void JNIlistenerRegistry::releaseObject(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, Slot* slot,
+                                        void* refusal) {
+  void* error = nullptr;
+  try {
+    error = contract.Release(owner);
+  } catch (...) {
+    if (slot != nullptr) objectKept(pEnv, owner, slot);
+    if (refusal != nullptr) contract.GiveBack(refusal);
+    throw;
+  }
+  if (error == nullptr) {
+    objectReleased(pEnv, owner, slot);
+  } else if (slot != nullptr) {
+    objectKept(pEnv, owner, slot);  // kept for the caller's retry
+  }
+  if (refusal != nullptr) {
+    if (error != nullptr) contract.GiveBack(error);
+    JNIcheckDllResult(refusal);
+  }
+  JNIcheckDllResult(error);
+}
+
+jlong JNIlistenerAdd(JNIEnv* pEnv, const JNIlistenerContract& contract, jobject listener, jlong handle) noexcept {
+  return JNIguard(pEnv, contract.Raise, jlong(0), [&] {
+    return JNIlongOf(contract.Registry().addFor(pEnv, contract, listener, JNIhandleOf(handle)));
+  });
+}
+
+void JNIlistenerRelease(JNIEnv* pEnv, const JNIlistenerContract& contract, jlong handle, jlong token) noexcept {
+  JNIguard(pEnv, contract.Raise, 0, [&] {
+    contract.Registry().releaseFor(pEnv, contract, JNIhandleOf(handle), JNIhandleOf(token));
+    return 0;
+  });
+}
