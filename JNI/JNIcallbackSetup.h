@@ -43,10 +43,3 @@ enum class JNImissingMethod {
 // EndsProcess null is returned with the JVM's error pending, for the bridge's fatal exit.
 jmethodID JNIeventMethod(JNIEnv* pEnv, const JNIlistenerRegistry::Share& listener, int kind,
                          JNImissingMethod missing);
-
-// A class's listener contract (JNIlistenerRegistry.h) over the library functions named
-// <Stem>AddListener, <Stem>RemoveListener and <Stem>Release, its Release native named
-// after the last; SecondAdd and RefusedRemoval name the contract's choices.
-#define JNI_LISTENER_CONTRACT(Registry, Raise, GiveBack, Stem, SecondAdd, RefusedRemoval)             \
-  {Registry, Raise, GiveBack, Stem##AddListener, Stem##RemoveListener, Stem##Release,                \
-   JNIsecondAdd::SecondAdd, JNIrefusedRemoval::RefusedRemoval, #Stem "Release"}

@@ -2,6 +2,7 @@
 
 #include "COL/COLerror.h"
 #include "COL/COLostream.h"
+#include "JNI/JNIimplement.h"
 #include "JNI/JNIscopedEnvPointer.h"
 #include "JNI/JNIscopedLocalFrame.h"
 #include "platform/PLATwindows.h"
@@ -38,13 +39,6 @@ void reportCurrent(const char* bridge, const char* eventName) noexcept {
   }
 }
 
-void clearPending(JNIEnv* pEnv) {
-  if (pEnv->ExceptionCheck()) {
-    pEnv->ExceptionDescribe();
-    pEnv->ExceptionClear();
-  }
-}
-
 }  // namespace
 
 void JNIkeptVm::keep(JNIEnv* pEnv) {
@@ -68,9 +62,9 @@ void JNIdeliverEvent(const JNIeventRoad& road, int kind, void* token, JNIeventBo
     try {
       JNIscopedLocalFrame frame(scope.pEnv, CallbackFrame);
       body(scope.pEnv, share, event);
-      clearPending(scope.pEnv);
+      JNIclearPending(scope.pEnv);
     } catch (...) {
-      clearPending(scope.pEnv);
+      JNIclearPending(scope.pEnv);
       reportCurrent(road.Bridge, name);
     }
   } catch (...) {

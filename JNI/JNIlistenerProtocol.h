@@ -41,6 +41,13 @@ struct JNIlistenerContract {
   const char* ReleaseMethod;  // the Release native's name, which a refusal's text names
 };
 
+// A class's listener contract over the library functions named
+// <Stem>AddListener, <Stem>RemoveListener and <Stem>Release, its Release native named
+// after the last; SecondAdd and RefusedRemoval name the contract's choices.
+#define JNI_LISTENER_CONTRACT(Registry, Raise, GiveBack, Stem, SecondAdd, RefusedRemoval)             \
+  {Registry, Raise, GiveBack, Stem##AddListener, Stem##RemoveListener, Stem##Release,                \
+   JNIsecondAdd::SecondAdd, JNIrefusedRemoval::RefusedRemoval, #Stem "Release"}
+
 // AddListener(handle): a new global reference to the listener, live (and named by the
 // owners' index) before the library's Add is called, so that its first event reaches it;
 // the token is returned. A refused registration deletes the reference again (Java never
