@@ -39,6 +39,20 @@ int sequence(const unsigned char* text, int& invalid, unsigned& value) {
   return shortest ? length : 0;
 }
 
+// The sequence at text: its length (0 when invalid), the bytes an invalid one spans, and
+// the code point of a valid one.
+struct Sequence {
+  int length;
+  int invalid;
+  unsigned value;
+};
+
+Sequence sequenceAt(const unsigned char* text) {
+  Sequence found{0, 0, 0};
+  found.length = sequence(text, found.invalid, found.value);
+  return found;
+}
+
 // One UTF-16 unit (a surrogate here) in the three bytes of modified UTF-8.
 void appendUnit(COLstring& out, unsigned unit) {
   char bytes[3] = {static_cast<char>(0xE0 | (unit >> 12)), static_cast<char>(0x80 | ((unit >> 6) & 0x3F)),
@@ -50,13 +64,10 @@ void appendUnit(COLstring& out, unsigned unit) {
 
 bool JNIisModifiedUtf8(const char* text) {
   if (text == nullptr) return true;
-  const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
-  while (*at) {
-    int invalid = 0;
-    unsigned value = 0;
-    int length = sequence(at, invalid, value);
-    if (length == 0 || length == kSupplementary) return false;
-    at += length;
+  for (const unsigned char* at = reinterpret_cast<const unsigned char*>(text); *at;) {
+    const Sequence next = sequenceAt(at);
+    if (next.length == 0 || next.length == kSupplementary) return false;
+    at += next.length;
   }
   return true;
 }
@@ -66,12 +77,12 @@ COLstring JNImodifiedUtf8(const char* text) {
   if (text == nullptr) return out;
   const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
   while (*at) {
-    int invalid = 0;
-    unsigned value = 0;
-    int length = sequence(at, invalid, value);
+    const Sequence next = sequenceAt(at);
+    const int length = next.length;
+    const unsigned value = next.value;
     if (length == 0) {
       out.append("\xEF\xBF\xBD");
-      at += invalid;
+      at += next.invalid;
     } else if (length == kSupplementary) {
       unsigned offset = value - 0x10000;
       appendUnit(out, 0xD800 + (offset >> 10));
