@@ -41,6 +41,9 @@ public final class ReleaseWaitSuite implements Suite {
         // Whether the library hands events on to the listener on several threads at once:
         // vrn_core logs one line of an engine at a time.
         final boolean together;
+        // For a call in flight that waits for the case: it is inside, and it may go on.
+        final CountDownLatch inCall = new CountDownLatch(1);
+        final CountDownLatch letGo = new CountDownLatch(1);
         long handle;
 
         Subject(String name, boolean together) {
@@ -83,8 +86,6 @@ public final class ReleaseWaitSuite implements Suite {
         all.add(new Subject("Engine", false) {
             Engine engine;
             Thread holder;
-            final CountDownLatch opened = new CountDownLatch(1);
-            final CountDownLatch closeNow = new CountDownLatch(1);
 
             @Override
             void make(Consumer<String> body) {
@@ -103,17 +104,17 @@ public final class ReleaseWaitSuite implements Suite {
                 holder = new Thread(() -> {
                     try (HandleUse use = engine.use()) {
                         Check.isTrue(use.handle() != 0, "the use is open");
-                        opened.countDown();
-                        await(closeNow);
+                        inCall.countDown();
+                        await(letGo);
                     }
                 });
                 holder.start();
-                await(opened);
+                await(inCall);
             }
 
             @Override
             void endCall() throws InterruptedException {
-                closeNow.countDown();
+                letGo.countDown();
                 holder.join();
             }
 
@@ -126,8 +127,6 @@ public final class ReleaseWaitSuite implements Suite {
             LlpServer server;
             Socket raw;
             Thread stopper;
-            final CountDownLatch connecting = new CountDownLatch(1);
-            final CountDownLatch letGo = new CountDownLatch(1);
 
             @Override
             void make(Consumer<String> body) {
@@ -136,7 +135,7 @@ public final class ReleaseWaitSuite implements Suite {
                 server = new LlpServer() {
                     @Override
                     public void clientConnected(LlpConnection connection) {
-                        connecting.countDown();
+                        inCall.countDown();
                         await(letGo);
                     }
                 };
@@ -158,7 +157,7 @@ public final class ReleaseWaitSuite implements Suite {
             void holdCall() throws Exception {
                 server.startListen(0);
                 raw = new Socket(InetAddress.getLoopbackAddress(), server.port());
-                await(connecting);
+                await(inCall);
                 int entered = SockStandIn.callCount("VRNlistenerStopListen");
                 stopper = new Thread(server::stopListen);
                 stopper.start();

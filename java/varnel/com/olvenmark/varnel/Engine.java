@@ -62,15 +62,7 @@ public class Engine {
      * super.log() reaches the listener on the terms above.
      */
     public void log(String line) {
-        LogListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.log(line);
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.log(a), line, null, 0);
     }
 
     /**

@@ -11,14 +11,14 @@ import java.util.function.LongUnaryOperator;
  * Registration and the release take the reference under this object's lock; the release
  * native runs outside it.
  *
- * An event takes a slot, a cell that holds its thread, before it calls the listener and
- * empties it after; it goes on only while the handle is open, which it reads once its slot
- * is taken. {@link #awaitEvents()}, called once the handle is closed, returns when no slot
+ * An event reaches the listener through {@link #deliver}: it takes a slot, a cell that
+ * holds its thread, before it calls the listener and empties it after; it goes on only
+ * while the handle is open, which it reads once its slot is taken. {@link #awaitEvents()}, called once the handle is closed, returns when no slot
  * is held by another thread: an event either saw the handle closed, or holds its slot for
  * the waiter to see (both steps are volatile, in that order on each side). The slots come
  * in blocks of eight, starting with one; another is added only while more events than ever
  * before are in flight at once, so that the event's road makes no allocation but then and
- * takes no lock: a compare-and-set, two volatile reads and a volatile write, and the lock
+ * takes no lock: a compare-and-set, a volatile write and a few volatile reads, and the lock
  * only to wake a waiter, when there is one.
  */
 abstract class ListenedHandle extends OwnedHandle {
@@ -76,11 +76,32 @@ abstract class ListenedHandle extends OwnedHandle {
         giveBack(handle, reference);
     }
 
+    /** What an event does with the listener: calls its method with the event's arguments. */
+    interface Event<L, A, B> {
+        void reach(L listener, A first, B second, int code);
+    }
+
+    /**
+     * Passes one event on to the listener (null: none) while the handle is open, holding a
+     * slot meanwhile. event is a lambda that captures nothing, which the JVM makes once, so
+     * that the road allocates nothing.
+     */
+    final <L, A, B> void deliver(L listener, Event<L, A, B> event, A first, B second, int code) {
+        int slot = listener != null ? hear() : -1;
+        if (slot >= 0) {
+            try {
+                event.reach(listener, first, second, code);
+            } finally {
+                heard(slot);
+            }
+        }
+    }
+
     /**
      * The start of an event: the slot it holds until {@link #heard(int)}, or -1 once the
      * handle is closed, when the event goes no further and calls nothing.
      */
-    final int hear() {
+    private int hear() {
         if (value() == 0) {
             return -1;
         }
@@ -108,7 +129,7 @@ abstract class ListenedHandle extends OwnedHandle {
     }
 
     /** The end of an event that hear() let through: empties its slot and wakes the waiters, if any. */
-    final void heard(int slot) {
+    private void heard(int slot) {
         Slots block = inside;
         for (; slot >= SLOTS; slot -= SLOTS) {
             block = block.next;

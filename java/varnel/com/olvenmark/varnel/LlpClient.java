@@ -134,63 +134,23 @@ public class LlpClient {
     }
 
     public void connected() {
-        LlpClientListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.connected();
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.connected(), null, null, 0);
     }
 
     public void closed() {
-        LlpClientListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.closed();
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.closed(), null, null, 0);
     }
 
     public void messageReceived(String message) {
-        LlpClientListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.messageReceived(message);
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.messageReceived(a), message, null, 0);
     }
 
     public void dataIgnored(String data) {
-        LlpClientListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.dataIgnored(data);
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.dataIgnored(a), data, null, 0);
     }
 
     public void errorReceived(String text, int code) {
-        LlpClientListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.errorReceived(text, code);
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.errorReceived(a, n), text, null, code);
     }
 
     public native long VRNclientCreate();

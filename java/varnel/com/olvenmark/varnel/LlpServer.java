@@ -164,75 +164,27 @@ public class LlpServer {
     }
 
     public void errorReceived(String text, int code) {
-        LlpServerListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.errorReceived(text, code);
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.errorReceived(a, n), text, null, code);
     }
 
     public void clientConnected(LlpConnection connection) {
-        LlpServerListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.clientConnected(connection);
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.clientConnected(a), connection, null, 0);
     }
 
     public void clientDisconnected(LlpConnection connection) {
-        LlpServerListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.clientDisconnected(connection);
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.clientDisconnected(a), connection, null, 0);
     }
 
     public void clientErrorReceived(LlpConnection connection, String text, int code) {
-        LlpServerListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.clientErrorReceived(connection, text, code);
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.clientErrorReceived(a, b, n), connection, text, code);
     }
 
     public void messageReceived(LlpConnection connection, String message) {
-        LlpServerListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.messageReceived(connection, message);
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.messageReceived(a, b), connection, message, 0);
     }
 
     public void dataIgnored(LlpConnection connection, String data) {
-        LlpServerListener current = listener;
-        int slot = current != null ? handle.hear() : -1;
-        if (slot >= 0) {
-            try {
-                current.dataIgnored(connection, data);
-            } finally {
-                handle.heard(slot);
-            }
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.dataIgnored(a, b), connection, data, 0);
     }
 
     public native long VRNlistenerCreate();
