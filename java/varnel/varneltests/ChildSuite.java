@@ -55,6 +55,7 @@ public final class ChildSuite implements Suite {
             String[][] rows = {
                 {"creatorsThread", "on the creator's thread", "0"},
                 {"slowLine", "refused, released", "0"},
+                {"releaseWaits", "waiting", "0"},
                 {"nested", "01 released", "0"},
             };
             for (String[] row : rows) {

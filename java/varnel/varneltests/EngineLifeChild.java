@@ -13,8 +13,11 @@ import java.util.concurrent.CountDownLatch;
  * <li>creatorsThread: the first engine is made on a native thread that then leaves the JVM;
  * later a line comes on that same thread (as it would on a new thread given a dead
  * creator's identifier). main then returns, and the JVM must not wait for that thread.
- * <li>slowLine: a line is in flight on a native thread whose listener is slow, vrn_core
- * refuses to clear the callback, the engine is released and System.exit(0) is called.
+ * <li>slowLine: a line is in flight on a native thread whose listener is slow: it releases
+ * the engine, which vrn_core refuses to clear the callback of, and stays; System.exit(0) is
+ * called meanwhile.
+ * <li>releaseWaits: main calls System.exit(0) while another thread's release() waits for a
+ * line whose listener is slow.
  * <li>nested: a listener loads the engine again, and the nested line's listener releases
  * the engine.
  * </ul>
@@ -34,6 +37,22 @@ public final class EngineLifeChild {
         return text.getBytes(StandardCharsets.UTF_8);
     }
 
+    static void sleepLong() {
+        try {
+            Thread.sleep(600_000);
+        } catch (InterruptedException stopped) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
+    /** A line on a native thread, from a daemon thread of the JVM's that waits for it. */
+    static void logSlowLine(Engine engine) {
+        long h = engine.handle();
+        Thread logging = new Thread(() -> StandIn.logFromWorker(h, bytes("slow")), "logging");
+        logging.setDaemon(true);
+        logging.start();
+    }
+
     public static void main(String[] args) throws Exception {
         Jdk.accept();
         switch (args[0]) {
@@ -51,27 +70,37 @@ public final class EngineLifeChild {
             }
             case "slowLine": {
                 Engine engine = new Engine();
+                CountDownLatch released = new CountDownLatch(1);
+                engine.setLogListener(line -> {
+                    // Its own line: release() does not wait for it.
+                    try {
+                        engine.release();
+                    } catch (VarnelException refused) {
+                        System.out.print("refused, ");
+                    }
+                    System.out.print("released");
+                    released.countDown();
+                    sleepLong();
+                });
+                StandIn.failNext("VRNengineSetLogCallBackPerEngine", "Injected failure", null, null);
+                logSlowLine(engine);
+                released.await();
+                System.exit(0);
+                break;
+            }
+            case "releaseWaits": {
+                Engine engine = new Engine();
                 CountDownLatch inside = new CountDownLatch(1);
                 engine.setLogListener(line -> {
                     inside.countDown();
-                    try {
-                        Thread.sleep(600_000);
-                    } catch (InterruptedException stopped) {
-                        Thread.currentThread().interrupt();
-                    }
+                    sleepLong();
                 });
-                long h = engine.handle();
-                Thread logging = new Thread(() -> StandIn.logFromWorker(h, bytes("slow")), "logging");
-                logging.setDaemon(true);
-                logging.start();
+                logSlowLine(engine);
                 inside.await();
-                StandIn.failNext("VRNengineSetLogCallBackPerEngine", "Injected failure", null, null);
-                try {
-                    engine.release();
-                } catch (VarnelException refused) {
-                    System.out.print("refused, ");
-                }
-                System.out.print("released");
+                Thread releasing = new Thread(engine::release, "releasing");
+                releasing.start();
+                releasing.join(300);
+                System.out.print(releasing.isAlive() ? "waiting" : "returned");
                 System.exit(0);
                 break;
             }

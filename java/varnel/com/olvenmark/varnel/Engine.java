@@ -2,15 +2,19 @@ package com.olvenmark.varnel;
 
 /**
  * One HL7 engine of vrn_core: load a definition, parse messages into tables, generate,
- * transform, acknowledge, translate and print them. The natives forward to vrn_core through
- * vrn_java; a failure arrives as a VarnelException. Log lines of the engine reach
- * {@link #log(String)}, on whatever thread vrn_core logs them, and from there the listener,
- * until release(). The natives take the engine's handle (and a table's) as an argument: a
- * caller takes each from use(), which holds it open for the natives of one block, so that a
- * release() on another thread meanwhile gives nothing back under them. The engine then goes
- * back to vrn_core as the last such use closes, and what vrn_core raises as it takes it back
- * (with the listener's reference) that use's close() raises, on its thread; with no use
- * open, release() gives it back and raises it itself.
+ * transform, acknowledge, translate and print them. The natives forward to vrn_core
+ * through vrn_java; a failure arrives as a VarnelException. Log lines of the engine reach
+ * {@link #log(String)}, on whatever thread vrn_core logs them, and from there the
+ * listener, until release(), which returns only once the lines already in the listener on
+ * other threads have left it, however long the listener takes: a listener that never
+ * returns keeps release() waiting, and one that waits for the thread in release() waits
+ * forever with it. An override of log(String) is outside this (see there). The natives
+ * take the engine's handle (and a table's) as an argument: a caller takes each from use(),
+ * which holds it open for the natives of one block, so that a release() on another thread
+ * meanwhile gives nothing back under them. The engine then goes back to vrn_core as the
+ * last such use closes, and what vrn_core raises as it takes it back (with the listener's
+ * reference) that use's close() raises, on its thread; with no use open, release() gives
+ * it back and raises it itself.
  */
 public class Engine {
     static {
@@ -52,25 +56,31 @@ public class Engine {
 
     /**
      * Called by vrn_java for each log line; passed on to the listener while the engine is not
-     * released. An override hears every line vrn_java hands on, also after release(): handle()
-     * is 0 then.
+     * released, and release() waits for it to leave (see release()). An override is what
+     * vrn_java calls in its place: it hears every line, also after release(), handle() being
+     * 0 then, and release() neither stops nor waits for it; a line it passes on to
+     * super.log() reaches the listener on the terms above.
      */
     public void log(String line) {
-        LogListener current = listener;
-        if (current != null && handle.value() != 0) {
-            current.log(line);
-        }
+        handle.deliver(listener, (l, a, b, n) -> l.log(a), line, null, 0);
     }
 
     /**
-     * Ends the log lines at once and gives Java's reference to the engine back, and the
-     * listener's with it, once however many threads call it: now, raising what vrn_core
-     * raises then, or when the last use open has closed (see the class's comment). No line
-     * that vrn_java hands on once this has returned reaches the listener (one handed on
-     * before may still be on its way). Every call after it raises a VarnelException.
+     * Ends the log lines and gives Java's reference to the engine back, and the listener's
+     * with it, once however many threads call it: now, raising what vrn_core raises then, or
+     * when the last use open has closed (see the class's comment). Every call, not only the
+     * first, returns only once no line is in the listener on another thread: from then on the
+     * listener hears nothing of this engine. It waits for the listener however long it
+     * takes, but not for a line on its own thread (a listener that releases the engine) nor,
+     * when it is itself called from the listener, for a line whose listener is in release()
+     * too. Every call after it raises a VarnelException.
      */
     public void release() {
-        handle.close();
+        try {
+            handle.close();
+        } finally {
+            handle.awaitEvents();
+        }
     }
 
     public native int VRNengineAckMessageIndex(long h);

@@ -3,10 +3,13 @@ package com.olvenmark.varnel;
 /**
  * An LLP client over sockmod2's client object: it connects to a server, sends HL7 messages
  * framed with its header and trailer blocks, and hands its events to one
- * {@link LlpClientListener}. The event methods below are what vrn_java calls; they pass
- * each event on to the listener set last, until release(). Each other method holds the handle open for its call, as LlpServer's do: the
- * client goes back as the last call in flight after release() leaves, and what sockmod2
- * raises then that call raises, on its thread; with no call in flight, release() raises it.
+ * {@link LlpClientListener}. The event methods below are what vrn_java calls; they pass each
+ * event on to the listener set last, until release(), which returns only once the events
+ * already in the listener on other threads have left it, as LlpServer's does (an override
+ * of an event method is outside this there too). Each other method holds the handle open
+ * for its call, as LlpServer's do: the client goes back as the last call in flight after
+ * release() leaves, and what sockmod2 raises then that call raises, on its thread; with no
+ * call in flight, release() raises it.
  */
 public class LlpClient {
     static {
@@ -37,14 +40,21 @@ public class LlpClient {
     }
 
     /**
-     * Ends the listener's events at once and gives Java's reference to the client back, once
-     * however many threads call it: now, raising what sockmod2 raises then, or as the last
-     * call in flight leaves (see the class's comment). No event that vrn_java hands on
-     * once this has returned reaches the listener (one handed on before may still be on its
-     * way). Every call after it raises a VarnelException.
+     * Ends the listener's events and gives Java's reference to the client back, once however
+     * many threads call it: now, raising what sockmod2 raises then, or as the last call in flight
+     * leaves (see the class's comment). Every call, not only the first, returns only once no
+     * event is in the listener on another thread: from then on the listener hears nothing of
+     * this client. It waits for the listener however long it takes, but not for an event on its
+     * own thread (a listener that releases the client) nor, when it is itself called from the
+     * listener, for an event whose listener is in release() too. Every call after it raises a
+     * VarnelException.
      */
     public void release() {
-        handle.close();
+        try {
+            handle.close();
+        } finally {
+            handle.awaitEvents();
+        }
     }
 
     public String headerBlock() {
@@ -123,34 +133,24 @@ public class LlpClient {
         }
     }
 
-    /** The listener, while the client is not released: the event methods below pass nothing on after release(). */
-    private LlpClientListener heard() {
-        return handle.value() != 0 ? listener : null;
-    }
-
     public void connected() {
-        LlpClientListener current = heard();
-        if (current != null) current.connected();
+        handle.deliver(listener, (l, a, b, n) -> l.connected(), null, null, 0);
     }
 
     public void closed() {
-        LlpClientListener current = heard();
-        if (current != null) current.closed();
+        handle.deliver(listener, (l, a, b, n) -> l.closed(), null, null, 0);
     }
 
     public void messageReceived(String message) {
-        LlpClientListener current = heard();
-        if (current != null) current.messageReceived(message);
+        handle.deliver(listener, (l, a, b, n) -> l.messageReceived(a), message, null, 0);
     }
 
     public void dataIgnored(String data) {
-        LlpClientListener current = heard();
-        if (current != null) current.dataIgnored(data);
+        handle.deliver(listener, (l, a, b, n) -> l.dataIgnored(a), data, null, 0);
     }
 
     public void errorReceived(String text, int code) {
-        LlpClientListener current = heard();
-        if (current != null) current.errorReceived(text, code);
+        handle.deliver(listener, (l, a, b, n) -> l.errorReceived(a, n), text, null, code);
     }
 
     public native long VRNclientCreate();

@@ -4,12 +4,18 @@ package com.olvenmark.varnel;
  * An LLP server over sockmod2's listener: it frames HL7 messages with its header and
  * trailer blocks, listens on a port, accepts connections and hands their events to one
  * {@link LlpServerListener}. The event methods below are what vrn_java calls; they pass
- * each event on to the listener set last, until release(). Each other method holds the
- * handle open for its call: a release() on another thread meanwhile gives the server back
- * as the last call in flight leaves, and what sockmod2 raises as it takes it back that call
- * raises, on its thread (suppressed in the call's own exception, should the call have
- * raised one); with no call in flight, release() gives it back and raises it itself. A call
- * after release() raises a VarnelException.
+ * each event on to the listener set last, until release(), which returns only once the
+ * events already in the listener on other threads have left it, however long the listener
+ * takes: a listener that never returns keeps release() waiting, and one that waits for the
+ * thread in release() waits forever with it. A subclass's override of an event method is
+ * called by vrn_java in its place, outside all this: release() neither stops nor waits for
+ * it, and what it passes on to the method it overrides reaches the listener on the same
+ * terms as an event. Each other method holds the handle open for its call: a release() on
+ * another thread meanwhile gives the server back as the last call in flight leaves, and
+ * what sockmod2 raises as it takes it back that call raises, on its thread (suppressed in
+ * the call's own exception, should the call have raised one); with no call in flight,
+ * release() gives it back and raises it itself. A call after release() raises a
+ * VarnelException.
  */
 public class LlpServer {
     static {
@@ -40,14 +46,21 @@ public class LlpServer {
     }
 
     /**
-     * Ends the listener's events at once and gives Java's reference to the server back, once
-     * however many threads call it: now, raising what sockmod2 raises then, or as the last
-     * call in flight leaves (see the class's comment). No event that vrn_java hands on
-     * once this has returned reaches the listener (one handed on before may still be on its
-     * way). Every call after it raises a VarnelException.
+     * Ends the listener's events and gives Java's reference to the server back, once however
+     * many threads call it: now, raising what sockmod2 raises then, or as the last call in flight
+     * leaves (see the class's comment). Every call, not only the first, returns only once no
+     * event is in the listener on another thread: from then on the listener hears nothing of
+     * this server. It waits for the listener however long it takes, but not for an event on its
+     * own thread (a listener that releases the server) nor, when it is itself called from the
+     * listener, for an event whose listener is in release() too. Every call after it raises a
+     * VarnelException.
      */
     public void release() {
-        handle.close();
+        try {
+            handle.close();
+        } finally {
+            handle.awaitEvents();
+        }
     }
 
     public int port() {
@@ -150,39 +163,28 @@ public class LlpServer {
         }
     }
 
-    /** The listener, while the server is not released: the event methods below pass nothing on after release(). */
-    private LlpServerListener heard() {
-        return handle.value() != 0 ? listener : null;
-    }
-
     public void errorReceived(String text, int code) {
-        LlpServerListener current = heard();
-        if (current != null) current.errorReceived(text, code);
+        handle.deliver(listener, (l, a, b, n) -> l.errorReceived(a, n), text, null, code);
     }
 
     public void clientConnected(LlpConnection connection) {
-        LlpServerListener current = heard();
-        if (current != null) current.clientConnected(connection);
+        handle.deliver(listener, (l, a, b, n) -> l.clientConnected(a), connection, null, 0);
     }
 
     public void clientDisconnected(LlpConnection connection) {
-        LlpServerListener current = heard();
-        if (current != null) current.clientDisconnected(connection);
+        handle.deliver(listener, (l, a, b, n) -> l.clientDisconnected(a), connection, null, 0);
     }
 
     public void clientErrorReceived(LlpConnection connection, String text, int code) {
-        LlpServerListener current = heard();
-        if (current != null) current.clientErrorReceived(connection, text, code);
+        handle.deliver(listener, (l, a, b, n) -> l.clientErrorReceived(a, b, n), connection, text, code);
     }
 
     public void messageReceived(LlpConnection connection, String message) {
-        LlpServerListener current = heard();
-        if (current != null) current.messageReceived(connection, message);
+        handle.deliver(listener, (l, a, b, n) -> l.messageReceived(a, b), connection, message, 0);
     }
 
     public void dataIgnored(LlpConnection connection, String data) {
-        LlpServerListener current = heard();
-        if (current != null) current.dataIgnored(connection, data);
+        handle.deliver(listener, (l, a, b, n) -> l.dataIgnored(a, b), connection, data, 0);
     }
 
     public native long VRNlistenerCreate();
