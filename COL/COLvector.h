@@ -44,13 +44,15 @@ struct COLbyteMoves {
 
 // Copies each element into the grown block, from the last to the first, and destroys the
 // originals only when all are copied, so that a copy that throws destroys the copies made
-// so far and leaves the originals as they were. Elements that a byte copy moves as well
-// (trivially copyable ones) move by one.
+// so far and leaves the originals as they were. Trivially copyable elements, which cannot
+// throw and need no destruction, are assigned in one loop, which the compiler makes a
+// block copy of (a call to memcpy measured a fifth slower at a million push_backs: for a
+// large block the C library writes around the cache).
 struct COLcopyMoves {
   template <class T>
   static void move(T* To, T* From, int Count) {
     if constexpr (std::is_trivially_copyable<T>::value) {
-      COLbyteMoves::move(To, From, Count);
+      for (int i = Count - 1; i >= 0; --i) To[i] = From[i];
     } else {
       int i = Count - 1;
       try {
@@ -159,9 +161,18 @@ private:
   template <class... From>
   T& append(const From&... from) {
     if (size_ == capacity_) {
-      T& added = *grow(size_ + 1LL, Checks.PushBackLine, [&](T* slot) { return new (slot) T(from...); });
-      ++size_;
-      return added;
+      if constexpr (std::is_trivially_copyable<T>::value && sizeof...(From) == 1) {
+        // Taken by value, so that the caller's value never has its address handed on,
+        // which would keep it out of a register in a loop of push_backs.
+        const T value(from...);
+        T& added = *grow(size_ + 1LL, Checks.PushBackLine, [value](T* slot) { return new (slot) T(value); });
+        ++size_;
+        return added;
+      } else {
+        T& added = *grow(size_ + 1LL, Checks.PushBackLine, [&](T* slot) { return new (slot) T(from...); });
+        ++size_;
+        return added;
+      }
     }
     T& added = *new (data_ + size_) T(from...);
     ++size_;
