@@ -21,28 +21,29 @@ void* JNIlistenerRegistry::addFor(JNIEnv* pEnv, const JNIlistenerContract& contr
     // Registered already: the library holds that listener, and a second one would be lost.
     if (void* live = liveFor(owner)) return live;
   }
-  void* token = enter(pEnv, listener, owner);
+  const bool replaces = contract.SecondAdd == JNIsecondAdd::Replaces;
+  void* token = enter(pEnv, listener, owner, replaces);
   void* error = nullptr;
   try {
     error = contract.Add(owner, token);
   } catch (...) {
-    drop(pEnv, owner, token);
+    drop(pEnv, contract, owner, token);
     throw;
   }
   if (error != nullptr) {
     // Refused: Java never receives the token, so nobody else could release it.
-    drop(pEnv, owner, token);
+    drop(pEnv, contract, owner, token);
     JNIcheckDllResult(error);
   }
   // With Replaces, the library holds the new listener only: the one it held before is
   // given back.
-  registered(pEnv, owner, token, contract.SecondAdd == JNIsecondAdd::Replaces);
+  registered(pEnv, contract, owner, token);
   return token;
 }
 
 void JNIlistenerRegistry::releaseFor(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, void* token) {
   Slot* slot = nullptr;
-  switch (claim(owner, token, slot)) {
+  switch (claim(owner, token, contract.SecondAdd == JNIsecondAdd::Replaces, slot)) {
     case Claim::Refused:
       refuse(contract.ReleaseMethod, token);
     case Claim::ObjectOnly:
@@ -56,12 +57,12 @@ void JNIlistenerRegistry::releaseFor(JNIEnv* pEnv, const JNIlistenerContract& co
   try {
     refusal = contract.Remove(owner, token);
   } catch (...) {
-    unclaim(owner, slot);
+    unclaim(pEnv, contract, owner, slot);
     throw;
   }
   if (refusal != nullptr) {
     if (contract.RefusedRemoval == JNIrefusedRemoval::Raises) {
-      unclaim(owner, slot);
+      unclaim(pEnv, contract, owner, slot);
       JNIcheckDllResult(refusal);
     }
     // The library may still call back with this token: the calls must find this code, and
@@ -69,7 +70,7 @@ void JNIlistenerRegistry::releaseFor(JNIEnv* pEnv, const JNIlistenerContract& co
     m_Kept.store(true);
     JNIpinThisLibrary();
   }
-  takeOut(pEnv, owner, slot);
+  takeOut(pEnv, contract, owner, slot);
   releaseObject(pEnv, contract, owner, slot, refusal);
 }
 

@@ -312,6 +312,7 @@ TEST(JNIlistenerRegistry, AddListenerRacingReleaseOnOneObjectStrandsNoListener) 
     AddWhileReleaseRemoves,   // Release(t1) stopped after the library removed t1; AddListener runs
     AddWhileReleaseReleases,  // Release(t1) stopped in the object's release; AddListener runs
     ZeroWhileAddRegisters,    // AddListener stopped after the library took t2; Release(0) runs
+    RemoveAfterAdd,           // AddListener stopped after the library took t2; Release(t1) runs
   };
   const struct {
     Race Kind;
@@ -319,7 +320,8 @@ TEST(JNIlistenerRegistry, AddListenerRacingReleaseOnOneObjectStrandsNoListener) 
     const char* StopIn;
   } races[] = {{AddWhileReleaseRemoves, "an AddListener while a Release removes", "Remove"},
                {AddWhileReleaseReleases, "an AddListener while a Release releases the object", "Release"},
-               {ZeroWhileAddRegisters, "a Release with 0 while an AddListener registers", "Add"}};
+               {ZeroWhileAddRegisters, "a Release with 0 while an AddListener registers", "Add"},
+               {RemoveAfterAdd, "a Release whose library Remove lands after an AddListener's Add", "Add"}};
   const struct {
     JNIsecondAdd Meaning;
     const char* What;
@@ -328,6 +330,8 @@ TEST(JNIlistenerRegistry, AddListenerRacingReleaseOnOneObjectStrandsNoListener) 
                   {JNIsecondAdd::Replaces, "replaces"}};
   for (const auto& meaning : meanings) {
     for (const auto& race : races) {
+      // The live one is handed back without the library's Add, which the race stops in.
+      if (race.Kind == RemoveAfterAdd && meaning.Meaning == JNIsecondAdd::TheLiveOne) continue;
       SCOPED_TRACE(std::string(meaning.What) + ": " + race.What);
       Listening listening;
       TESTfakeJni& fake = listening.fake;
@@ -345,7 +349,7 @@ TEST(JNIlistenerRegistry, AddListenerRacingReleaseOnOneObjectStrandsNoListener) 
       std::thread stopped([&] {
         JNIEnv* own = nullptr;
         fake.vm()->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr);
-        if (race.Kind == ZeroWhileAddRegisters) {
+        if (race.Kind == ZeroWhileAddRegisters || race.Kind == RemoveAfterAdd) {
           second = registry.addFor(own, contract, secondListener, &owner);
         } else {
           EXPECT_NO_THROW(registry.releaseFor(own, contract, &owner, first));
@@ -356,6 +360,8 @@ TEST(JNIlistenerRegistry, AddListenerRacingReleaseOnOneObjectStrandsNoListener) 
       if (race.Kind == ZeroWhileAddRegisters) {
         EXPECT_THROW(registry.releaseFor(env, contract, &owner, nullptr), COLerror)
             << "Release with 0 accepted while a listener is added";
+      } else if (race.Kind == RemoveAfterAdd) {
+        EXPECT_NO_THROW(registry.releaseFor(env, contract, &owner, first));
       } else {
         second = registry.addFor(env, contract, secondListener, &owner);
       }
