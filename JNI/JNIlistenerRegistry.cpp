@@ -443,7 +443,12 @@ JNIlistenerRegistry::Claim JNIlistenerRegistry::claim(void* owner, void* token, 
     return Claim::Refused;
   if (slot->At == Stage::Registered) {
     slot->At = Stage::Removing;
-    slot->Overlapped = replaces && noteOverlap(shard, owner, slot, false);
+    // The library's Remove clears whatever it holds: one registered after this one (that has
+    // yet to give this one back) is asked for again as well.
+    slot->Overlapped = replaces && (noteOverlap(shard, owner, slot, false) ||
+                                    findOf(shard, owner, [slot](Slot* other) {
+                                      return other != slot && other->At == Stage::Registered;
+                                    }) != nullptr);
     claimed = slot;
     return Claim::Live;
   }

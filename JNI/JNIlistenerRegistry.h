@@ -25,7 +25,8 @@
 // Replaces), its Remove clears whatever it holds, and so a Remove that lands after an Add
 // it overlapped would leave the registry's live listener with no call from the library.
 // The rule: a library call (Add or Remove) that begins while another of the same object's
-// is in flight notes the overlap on its listener; a call that ends with an overlap noted
+// is in flight notes the overlap on its listener, as does a Remove that begins while the
+// object has another listener registered (one whose Add ended before it); a call that ends with an overlap noted
 // hands the note on to every call of the object still in flight, or, when none is, asks
 // the library again, before it counts as ended, for what the registry is about to hold:
 // Add with the object's latest registered listener, or Remove when it has none. Asking
