@@ -14,6 +14,17 @@ const char Source[] = "JNIlistenerProtocol";
   throw COLerror(text, 0, Source, COL_ERROR_PRECONDITION);
 }
 
+// The library's answer to ask, with undo made first when it throws.
+template <typename Ask, typename Undo>
+void* answerOf(Ask ask, Undo undo) {
+  try {
+    return ask();
+  } catch (...) {
+    undo();
+    throw;
+  }
+}
+
 }  // namespace
 
 void* JNIlistenerRegistry::addFor(JNIEnv* pEnv, const JNIlistenerContract& contract, jobject listener, void* owner) {
@@ -23,16 +34,11 @@ void* JNIlistenerRegistry::addFor(JNIEnv* pEnv, const JNIlistenerContract& contr
   }
   const bool replaces = contract.SecondAdd == JNIsecondAdd::Replaces;
   void* token = enter(pEnv, listener, owner, replaces);
-  void* error = nullptr;
-  try {
-    error = contract.Add(owner, token);
-  } catch (...) {
-    drop(pEnv, contract, owner, token);
-    throw;
-  }
+  const auto undo = [&] { drop(pEnv, contract, owner, token); };
+  void* error = answerOf([&] { return contract.Add(owner, token); }, undo);
   if (error != nullptr) {
     // Refused: Java never receives the token, so nobody else could release it.
-    drop(pEnv, contract, owner, token);
+    undo();
     JNIcheckDllResult(error);
   }
   // With Replaces, the library holds the new listener only: the one it held before is
@@ -53,16 +59,11 @@ void JNIlistenerRegistry::releaseFor(JNIEnv* pEnv, const JNIlistenerContract& co
     case Claim::Live:
       break;
   }
-  void* refusal = nullptr;
-  try {
-    refusal = contract.Remove(owner, token);
-  } catch (...) {
-    unclaim(pEnv, contract, owner, slot);
-    throw;
-  }
+  const auto undo = [&] { unclaim(pEnv, contract, owner, slot); };
+  void* refusal = answerOf([&] { return contract.Remove(owner, token); }, undo);
   if (refusal != nullptr) {
     if (contract.RefusedRemoval == JNIrefusedRemoval::Raises) {
-      unclaim(pEnv, contract, owner, slot);
+      undo();
       JNIcheckDllResult(refusal);
     }
     // The library may still call back with this token: the calls must find this code, and
