@@ -14,6 +14,17 @@ const char Source[] = "JNIlistenerProtocol";
   throw COLerror(text, 0, Source, COL_ERROR_PRECONDITION);
 }
 
+// The library's answer to ask, with undo made first when it throws.
+template <typename Ask, typename Undo>
+void* answerOf(Ask ask, Undo undo) {
+  try {
+    return ask();
+  } catch (...) {
+    undo();
+    throw;
+  }
+}
+
 }  // namespace
 
 void* JNIlistenerRegistry::addFor(JNIEnv* pEnv, const JNIlistenerContract& contract, jobject listener, void* owner) {
@@ -21,28 +32,24 @@ void* JNIlistenerRegistry::addFor(JNIEnv* pEnv, const JNIlistenerContract& contr
     // Registered already: the library holds that listener, and a second one would be lost.
     if (void* live = liveFor(owner)) return live;
   }
-  void* token = enter(pEnv, listener, owner);
-  void* error = nullptr;
-  try {
-    error = contract.Add(owner, token);
-  } catch (...) {
-    drop(pEnv, owner, token);
-    throw;
-  }
+  const bool replaces = contract.SecondAdd == JNIsecondAdd::Replaces;
+  void* token = enter(pEnv, listener, owner, replaces);
+  const auto undo = [&] { drop(pEnv, contract, owner, token); };
+  void* error = answerOf([&] { return contract.Add(owner, token); }, undo);
   if (error != nullptr) {
     // Refused: Java never receives the token, so nobody else could release it.
-    drop(pEnv, owner, token);
+    undo();
     JNIcheckDllResult(error);
   }
   // With Replaces, the library holds the new listener only: the one it held before is
   // given back.
-  registered(pEnv, owner, token, contract.SecondAdd == JNIsecondAdd::Replaces);
+  registered(pEnv, contract, owner, token);
   return token;
 }
 
 void JNIlistenerRegistry::releaseFor(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, void* token) {
   Slot* slot = nullptr;
-  switch (claim(owner, token, slot)) {
+  switch (claim(owner, token, contract.SecondAdd == JNIsecondAdd::Replaces, slot)) {
     case Claim::Refused:
       refuse(contract.ReleaseMethod, token);
     case Claim::ObjectOnly:
@@ -52,16 +59,11 @@ void JNIlistenerRegistry::releaseFor(JNIEnv* pEnv, const JNIlistenerContract& co
     case Claim::Live:
       break;
   }
-  void* refusal = nullptr;
-  try {
-    refusal = contract.Remove(owner, token);
-  } catch (...) {
-    unclaim(owner, slot);
-    throw;
-  }
+  const auto undo = [&] { unclaim(pEnv, contract, owner, slot); };
+  void* refusal = answerOf([&] { return contract.Remove(owner, token); }, undo);
   if (refusal != nullptr) {
     if (contract.RefusedRemoval == JNIrefusedRemoval::Raises) {
-      unclaim(owner, slot);
+      undo();
       JNIcheckDllResult(refusal);
     }
     // The library may still call back with this token: the calls must find this code, and
@@ -69,7 +71,7 @@ void JNIlistenerRegistry::releaseFor(JNIEnv* pEnv, const JNIlistenerContract& co
     m_Kept.store(true);
     JNIpinThisLibrary();
   }
-  takeOut(pEnv, owner, slot);
+  takeOut(pEnv, contract, owner, slot);
   releaseObject(pEnv, contract, owner, slot, refusal);
 }
 

@@ -181,6 +181,11 @@ JNIlistenerRegistry::Outcome JNIlistenerRegistry::change(Slot* slot, jobject ref
   return outcome;
 }
 
+void* JNIlistenerRegistry::tokenOf(const Slot* slot) {
+  const std::uint64_t stamp = stampOf(slot->Word.load(std::memory_order_relaxed));
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(stamp) << kSlotBits | slot->Number);
+}
+
 void JNIlistenerRegistry::settle(JNIEnv* pEnv, const Outcome& outcome) {
   if (outcome.Delete != nullptr) pEnv->DeleteGlobalRef(outcome.Delete);
   if (outcome.Free != nullptr) freeSlot(outcome.Free);
@@ -272,6 +277,67 @@ bool JNIlistenerRegistry::hasLive(OwnerShard& shard, void* owner) {
          }) != nullptr;
 }
 
+// Whether a library call of owner's other than slot's is in flight; with handOn, each such
+// call is told that an overlap was noted.
+bool JNIlistenerRegistry::noteOverlap(OwnerShard& shard, void* owner, Slot* slot, bool handOn) {
+  bool found = false;
+  findOf(shard, owner, [&](Slot* other) {
+    if (other == slot || (other->At != Stage::Adding && other->At != Stage::Removing)) return false;
+    found = true;
+    if (handOn) other->Overlapped = true;
+    return !handOn;
+  });
+  return found;
+}
+
+// The end of slot's library call, end being its change of stage under the owner's lock
+// (it returns what is to be settled outside it). While an overlap is noted on slot and no
+// other call of owner's is in flight to hand it on to, the library is asked again, outside
+// the lock, for what the registry is about to hold (see the header); slot's call counts as
+// in flight until then. What the library says to a call asked again is given back: it
+// refused, or threw at, an object it took a moment ago, and the one who asked is not the
+// caller to tell.
+template <typename End>
+void JNIlistenerRegistry::endCall(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, Slot* slot,
+                                  Becomes becomes, End end) {
+  OwnerShard& shard = shardOf(owner);
+  for (;;) {
+    void* latest = nullptr;
+    void* own = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(shard.Lock);
+      if (!slot->Overlapped || noteOverlap(shard, owner, slot, true)) {
+        slot->Overlapped = false;
+        std::uint32_t* spare = nullptr;
+        const Outcome outcome = end(shard, spare);
+        hold.unlock();
+        delete[] spare;
+        settle(pEnv, outcome);
+        return;
+      }
+      slot->Overlapped = false;
+      own = tokenOf(slot);
+      if (becomes == Becomes::Latest) {
+        latest = own;
+      } else {
+        const Slot* found = becomes == Becomes::Registered ? slot : nullptr;
+        findOf(shard, owner, [&](Slot* other) {
+          if (other->At == Stage::Registered && (found == nullptr || other->Order > found->Order)) found = other;
+          return false;
+        });
+        if (found != nullptr) latest = tokenOf(found);
+      }
+    }
+    void* error = nullptr;
+    try {
+      error = latest != nullptr ? contract.Add(owner, latest) : contract.Remove(owner, own);
+    } catch (...) {
+      error = nullptr;
+    }
+    if (error != nullptr) contract.GiveBack(error);
+  }
+}
+
 // Lets go of every slot of owner's that match picks, one at a time, each outcome settled
 // outside the lock.
 template <typename Match>
@@ -309,7 +375,7 @@ void* JNIlistenerRegistry::liveFor(void* owner) {
 // ---- the steps of the protocol
 
 // A new global reference to the listener, live and indexed for owner as Adding; its token.
-void* JNIlistenerRegistry::enter(JNIEnv* pEnv, jobject listener, void* owner) {
+void* JNIlistenerRegistry::enter(JNIEnv* pEnv, jobject listener, void* owner, bool replaces) {
   jobject reference = pEnv->NewGlobalRef(listener);
   if (reference == nullptr) {
     throw COLerror("Unable to make a global reference to the listener.", 0, Source, COL_ERROR_PRECONDITION);
@@ -324,39 +390,46 @@ void* JNIlistenerRegistry::enter(JNIEnv* pEnv, jobject listener, void* owner) {
     slot->Reference = reference;
     for (std::atomic<jmethodID>& method : slot->Methods) method.store(nullptr, std::memory_order_relaxed);
     slot->At = Stage::Adding;
+    slot->Order = 0;
     slot->Word.store(stamp << StampShift | Live | Held, std::memory_order_release);
     link(shard, slot);
+    slot->Overlapped = replaces && noteOverlap(shard, owner, slot, false);
   } catch (...) {
     pEnv->DeleteGlobalRef(reference);
     if (slot != nullptr) freeSlot(slot);
     throw;
   }
-  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(stamp) << kSlotBits | slot->Number);
+  return tokenOf(slot);
 }
 
-// The library holds the listener; with replaces, it holds that one only: every other
-// listener of owner's that it held is given back (not one a Release is working on).
-void JNIlistenerRegistry::registered(JNIEnv* pEnv, void* owner, void* token, bool replaces) {
+// The library holds the listener, the latest of owner's registered; with Replaces, it holds
+// that one only: every one registered before is given back (not one a Release is working
+// on, nor one registered after it by an AddListener that ended first).
+void JNIlistenerRegistry::registered(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, void* token) {
   Slot* added = slotOf(token);
-  {
-    std::lock_guard<std::mutex> hold(shardOf(owner).Lock);
+  endCall(pEnv, contract, owner, added, Becomes::Latest, [&](OwnerShard& shard, std::uint32_t*&) {
     added->At = Stage::Registered;
-  }
-  if (replaces) {
-    letGoEvery(pEnv, owner, [added](Slot* slot) { return slot != added && slot->At == Stage::Registered; });
+    added->Order = ++shard.Registrations;
+    return Outcome();
+  });
+  if (contract.SecondAdd == JNIsecondAdd::Replaces) {
+    letGoEvery(pEnv, owner, [added](Slot* slot) {
+      return slot != added && slot->At == Stage::Registered && slot->Order < added->Order;
+    });
   }
 }
 
 // A listener the library refused: Java never receives its token.
-void JNIlistenerRegistry::drop(JNIEnv* pEnv, void* owner, void* token) {
+void JNIlistenerRegistry::drop(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, void* token) {
   Slot* dropped = slotOf(token);
-  letGoEvery(pEnv, owner, [dropped](Slot* slot) { return slot == dropped; });
+  endCall(pEnv, contract, owner, dropped, Becomes::Out,
+          [&](OwnerShard& shard, std::uint32_t*& spare) { return letGo(shard, dropped, spare); });
 }
 
 // The listener a Release names, taken by it: a live one the library holds (Live), one
 // whose object waits for a retry while the owner has no live listener (Retry), or for 0
 // none while the owner has no live listener (ObjectOnly).
-JNIlistenerRegistry::Claim JNIlistenerRegistry::claim(void* owner, void* token, Slot*& claimed) {
+JNIlistenerRegistry::Claim JNIlistenerRegistry::claim(void* owner, void* token, bool replaces, Slot*& claimed) {
   claimed = nullptr;
   OwnerShard& shard = shardOf(owner);
   std::lock_guard<std::mutex> hold(shard.Lock);
@@ -370,6 +443,12 @@ JNIlistenerRegistry::Claim JNIlistenerRegistry::claim(void* owner, void* token, 
     return Claim::Refused;
   if (slot->At == Stage::Registered) {
     slot->At = Stage::Removing;
+    // The library's Remove clears whatever it holds: one registered after this one (that has
+    // yet to give this one back) is asked for again as well.
+    slot->Overlapped = replaces && (noteOverlap(shard, owner, slot, false) ||
+                                    findOf(shard, owner, [slot](Slot* other) {
+                                      return other != slot && other->At == Stage::Registered;
+                                    }) != nullptr);
     claimed = slot;
     return Claim::Live;
   }
@@ -383,23 +462,22 @@ JNIlistenerRegistry::Claim JNIlistenerRegistry::claim(void* owner, void* token, 
   return Claim::Refused;
 }
 
-void JNIlistenerRegistry::unclaim(void* owner, Slot* slot) {
-  std::lock_guard<std::mutex> hold(shardOf(owner).Lock);
-  slot->At = slot->At == Stage::Retrying ? Stage::Awaiting : Stage::Registered;
+void JNIlistenerRegistry::unclaim(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, Slot* slot) {
+  endCall(pEnv, contract, owner, slot, Becomes::Registered, [slot](OwnerShard&, std::uint32_t*&) {
+    slot->At = slot->At == Stage::Retrying ? Stage::Awaiting : Stage::Registered;
+    return Outcome();
+  });
 }
 
 // The library has let the listener go: no event takes it any more; its reference goes with
 // the last event in flight.
-void JNIlistenerRegistry::takeOut(JNIEnv* pEnv, void* owner, Slot* slot) {
-  Outcome outcome;
-  {
-    std::lock_guard<std::mutex> hold(shardOf(owner).Lock);
+void JNIlistenerRegistry::takeOut(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, Slot* slot) {
+  endCall(pEnv, contract, owner, slot, Becomes::Out, [slot](OwnerShard&, std::uint32_t*&) {
     slot->At = Stage::Releasing;
     const jobject reference = slot->Reference;
     const std::uint64_t old = slot->Word.fetch_and(~Live, std::memory_order_acq_rel);
-    outcome = change(slot, reference, old, old & ~Live);
-  }
-  settle(pEnv, outcome);
+    return change(slot, reference, old, old & ~Live);
+  });
 }
 
 // The object is released: its listener (slot, null for none) is done with, and one that

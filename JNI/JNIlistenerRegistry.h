@@ -19,6 +19,21 @@
 // waits for an event in flight. The owners' index and the free slots are kept under
 // standard locks that only AddListener and Release take, each for a lookup or a link;
 // memory is allocated and freed outside them.
+//
+// The library is called outside every lock, so an AddListener and a Release on one object
+// may call it at once. Where the library keeps one listener per object (JNIsecondAdd::
+// Replaces), its Remove clears whatever it holds, and so a Remove that lands after an Add
+// it overlapped would leave the registry's live listener with no call from the library.
+// The rule: a library call (Add or Remove) that begins while another of the same object's
+// is in flight notes the overlap on its listener, as does a Remove that begins while the
+// object has another listener registered (one whose Add ended before it); a call that ends with an overlap noted
+// hands the note on to every call of the object still in flight, or, when none is, asks
+// the library again, before it counts as ended, for what the registry is about to hold:
+// Add with the object's latest registered listener, or Remove when it has none. Asking
+// again is idempotent, and an overlap with the asking (a call begun meanwhile) is noted
+// the same way, so the last call of a crowd to end leaves the library agreeing with the
+// registry. Nobody waits for anybody: a listener may call AddListener or Release from
+// inside its own event while a Remove waits for that event to return.
 #pragma once
 
 #include "JNI/JNIimplement.h"
@@ -98,10 +113,11 @@ private:
   // event can take a share of; Held keeps the slot (and so the token) out of the free slots.
   //
   //   Gone --AddListener--> Adding                   live, held, indexed; the library's Add runs
+  //                                                  (Adding and Removing: a library call in flight)
   //   Adding --the library took it--> Registered
   //   Adding --the library refused it--> Gone        (the token never reached Java)
   //   Registered --Release claims it--> Removing     still live: the library may still call
-  //   Registered --replaced by a newer one--> Gone   (an Engine's second listener)
+  //   Registered --replaced by one registered later--> Gone   (an Engine's second listener)
   //   Removing --the library refused, or threw--> Registered
   //   Removing --the library let it go--> Releasing  no longer live; the object's release next
   //   Releasing, Retrying --the object released--> Gone
@@ -124,6 +140,10 @@ private:
     std::uint32_t Number = 0;  // its place in the table
     std::uint32_t Next = 0;    // the next slot's number + 1 in its owner's bucket or the free slots; 0 ends
     Stage At = Stage::Gone;
+    // Under the owner's lock: another call of the owner's overlapped this listener's library
+    // call (Replaces only); and the order in which the owner's listeners were registered.
+    bool Overlapped = false;
+    std::uint64_t Order = 0;
     std::atomic<jmethodID> Methods[kMaxKinds] = {};
   };
 
@@ -141,6 +161,7 @@ private:
     std::uint32_t* Buckets = nullptr;
     int Bits = kInlineBucketBits;
     std::uint32_t Count = 0;
+    std::uint64_t Registrations = 0;  // the latest Order given
     std::uint32_t Inline[1 << kInlineBucketBits] = {};
   };
 
@@ -150,6 +171,9 @@ private:
     Slot* Free = nullptr;      // the slot, when the change let it go
   };
   enum class Claim { Refused, Live, Retry, ObjectOnly };
+  // What a listener whose library call ends becomes: the owner's latest registered one, a
+  // registered one again (in its old order), or none the library holds.
+  enum class Becomes { Latest, Registered, Out };
 
   // Slots and tokens.
   Slot* slotAt(std::uint32_t number) const;
@@ -158,6 +182,7 @@ private:
   void freeSlot(Slot* slot);
   void settle(JNIEnv* pEnv, const Outcome& outcome);
   static Outcome change(Slot* slot, jobject reference, std::uint64_t old, std::uint64_t now);
+  static void* tokenOf(const Slot* slot);
 
   // The owners' index.
   OwnerShard& shardOf(void* owner) const;
@@ -168,17 +193,20 @@ private:
   template <typename Match>
   Slot* findOf(OwnerShard& shard, void* owner, Match match);
   bool hasLive(OwnerShard& shard, void* owner);
+  bool noteOverlap(OwnerShard& shard, void* owner, Slot* slot, bool handOn);
+  template <typename End>
+  void endCall(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, Slot* slot, Becomes becomes, End end);
   template <typename Match>
   void letGoEvery(JNIEnv* pEnv, void* owner, Match match);
 
   // The steps of the protocol, each under the owner's lock; the protocol itself, addFor
   // and releaseFor, is in JNIlistenerProtocol.cpp.
-  void* enter(JNIEnv* pEnv, jobject listener, void* owner);
-  void registered(JNIEnv* pEnv, void* owner, void* token, bool replaces);
-  void drop(JNIEnv* pEnv, void* owner, void* token);
-  Claim claim(void* owner, void* token, Slot*& claimed);
-  void unclaim(void* owner, Slot* slot);
-  void takeOut(JNIEnv* pEnv, void* owner, Slot* slot);
+  void* enter(JNIEnv* pEnv, jobject listener, void* owner, bool replaces);
+  void registered(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, void* token);
+  void drop(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, void* token);
+  Claim claim(void* owner, void* token, bool replaces, Slot*& claimed);
+  void unclaim(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, Slot* slot);
+  void takeOut(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, Slot* slot);
   void objectReleased(JNIEnv* pEnv, void* owner, Slot* slot);
   void objectKept(JNIEnv* pEnv, void* owner, Slot* slot);
   void releaseObject(JNIEnv* pEnv, const JNIlistenerContract& contract, void* owner, Slot* slot, void* refusal);

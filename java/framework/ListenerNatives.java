@@ -19,5 +19,7 @@ final class ListenerNatives {
     static native void release(long handle, long listener, int meaning);
     static native void fire(long handle);
     static native int heldBy(long handle);
+    static native long heldToken(long handle);
+    static native long liveToken(long handle);
     static native int liveObjects();
 }

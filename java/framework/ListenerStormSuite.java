@@ -14,7 +14,8 @@ import java.util.concurrent.atomic.AtomicLong;
  * AddListener racing Release on one object, from Java threads that no class serialises, with
  * events fired from a third: whatever the order, a listener still live is the one that
  * Release with 0 is refused for and its own token releases, and no listener is left behind
- * (every one is collected once its object has gone).
+ * (every one is collected once its object has gone), and the library holds the listener
+ * the registry names live, and no other.
  */
 public final class ListenerStormSuite implements Suite {
     private static final int ROUNDS = 10000;
@@ -77,6 +78,9 @@ public final class ListenerStormSuite implements Suite {
                 }
                 end.await();
                 String at = "round " + round;
+                // The library's registration names the listener the registry holds live.
+                Check.equal(ListenerNatives.liveToken(handle[0]), ListenerNatives.heldToken(handle[0]),
+                        at + ": the library's listener is not the registry's");
                 if (refused[0]) {
                     // Replaced by the listener added before its Release took it: no longer
                     // the object's to release, and the object keeps that Release's reference.

@@ -3,7 +3,8 @@
 // roads (addFor and releaseFor, the ones the natives take) over a library of the test's
 // own: a listener is known by its owner and a token never used twice, its reference goes
 // with whoever finishes last, and AddListener racing Release on one object, in any order,
-// leaves every live listener named and released by its own token only.
+// leaves every live listener named and released by its own token only, and the library
+// holding the listeners the registry keeps live.
 #include "JNI/JNIlistenerRegistry.h"
 #include "tests/support/TESTfakeJni.h"
 
@@ -83,7 +84,7 @@ private:
   void step(const char* function, Work work) {
     std::unique_lock<std::mutex> hold(m_Lock);
     work();
-    if (m_StopIn != function) return;
+    if (m_StopIn != function || m_Stopped) return;
     m_Stopped = true;
     m_Changed.notify_all();
     m_Changed.wait(hold, [&] { return m_StopIn != function; });
@@ -312,6 +313,7 @@ TEST(JNIlistenerRegistry, AddListenerRacingReleaseOnOneObjectStrandsNoListener) 
     AddWhileReleaseRemoves,   // Release(t1) stopped after the library removed t1; AddListener runs
     AddWhileReleaseReleases,  // Release(t1) stopped in the object's release; AddListener runs
     ZeroWhileAddRegisters,    // AddListener stopped after the library took t2; Release(0) runs
+    RemoveAfterAdd,           // AddListener stopped after the library took t2; Release(t1) runs
   };
   const struct {
     Race Kind;
@@ -319,7 +321,8 @@ TEST(JNIlistenerRegistry, AddListenerRacingReleaseOnOneObjectStrandsNoListener) 
     const char* StopIn;
   } races[] = {{AddWhileReleaseRemoves, "an AddListener while a Release removes", "Remove"},
                {AddWhileReleaseReleases, "an AddListener while a Release releases the object", "Release"},
-               {ZeroWhileAddRegisters, "a Release with 0 while an AddListener registers", "Add"}};
+               {ZeroWhileAddRegisters, "a Release with 0 while an AddListener registers", "Add"},
+               {RemoveAfterAdd, "a Release whose library Remove lands after an AddListener's Add", "Add"}};
   const struct {
     JNIsecondAdd Meaning;
     const char* What;
@@ -328,6 +331,8 @@ TEST(JNIlistenerRegistry, AddListenerRacingReleaseOnOneObjectStrandsNoListener) 
                   {JNIsecondAdd::Replaces, "replaces"}};
   for (const auto& meaning : meanings) {
     for (const auto& race : races) {
+      // The live one is handed back without the library's Add, which the race stops in.
+      if (race.Kind == RemoveAfterAdd && meaning.Meaning == JNIsecondAdd::TheLiveOne) continue;
       SCOPED_TRACE(std::string(meaning.What) + ": " + race.What);
       Listening listening;
       TESTfakeJni& fake = listening.fake;
@@ -345,7 +350,7 @@ TEST(JNIlistenerRegistry, AddListenerRacingReleaseOnOneObjectStrandsNoListener) 
       std::thread stopped([&] {
         JNIEnv* own = nullptr;
         fake.vm()->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr);
-        if (race.Kind == ZeroWhileAddRegisters) {
+        if (race.Kind == ZeroWhileAddRegisters || race.Kind == RemoveAfterAdd) {
           second = registry.addFor(own, contract, secondListener, &owner);
         } else {
           EXPECT_NO_THROW(registry.releaseFor(own, contract, &owner, first));
@@ -356,6 +361,8 @@ TEST(JNIlistenerRegistry, AddListenerRacingReleaseOnOneObjectStrandsNoListener) 
       if (race.Kind == ZeroWhileAddRegisters) {
         EXPECT_THROW(registry.releaseFor(env, contract, &owner, nullptr), COLerror)
             << "Release with 0 accepted while a listener is added";
+      } else if (race.Kind == RemoveAfterAdd) {
+        EXPECT_NO_THROW(registry.releaseFor(env, contract, &owner, first));
       } else {
         second = registry.addFor(env, contract, secondListener, &owner);
       }
@@ -386,6 +393,42 @@ TEST(JNIlistenerRegistry, AddListenerRacingReleaseOnOneObjectStrandsNoListener) 
       EXPECT_EQ(std::vector<std::string>{}, fake.violations());
     }
   }
+}
+
+// Where the library keeps one listener per object, two AddListeners on it whose Adds land
+// in one order and register in the other: the library ends holding the listener the
+// registry keeps live, the other is given back, and each token releases only what it names.
+TEST(JNIlistenerRegistry, TwoAddListenersOnAnObjectOfOneListenerLeaveTheLibraryHoldingTheLiveOne) {
+  Listening listening;
+  TESTfakeJni& fake = listening.fake;
+  Library& library = listening.library;
+  library.Meaning = JNIsecondAdd::Replaces;
+  const JNIlistenerContract contract = contractFor(JNIsecondAdd::Replaces);
+  JNIEnv* env = fake.env();
+  JNIlistenerRegistry registry(Kinds);
+  int owner = 0;
+  void* stoppedOne = nullptr;
+  library.stopIn("Add");
+  std::thread stopped([&] {
+    JNIEnv* own = nullptr;
+    fake.vm()->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr);
+    stoppedOne = registry.addFor(own, contract, listening.listener(), &owner);
+    fake.vm()->DetachCurrentThread();
+  });
+  library.waitUntilStopped();
+  void* landedLast = registry.addFor(env, contract, listening.listener(), &owner);
+  library.letGo();
+  stopped.join();
+
+  ASSERT_NE(nullptr, stoppedOne);
+  EXPECT_EQ(stoppedOne, registry.liveFor(&owner)) << "the one registered last is not the live one";
+  EXPECT_EQ(std::set<void*>{stoppedOne}, library.heldFor(&owner)) << "the library holds another";
+  EXPECT_EQ(1, fake.globalReferences());
+  EXPECT_THROW(registry.releaseFor(env, contract, &owner, landedLast), COLerror) << "a listener replaced released";
+  EXPECT_NO_THROW(registry.releaseFor(env, contract, &owner, stoppedOne));
+  EXPECT_EQ(std::set<void*>{}, library.heldFor(&owner));
+  EXPECT_EQ(0, fake.globalReferences());
+  EXPECT_EQ(std::vector<std::string>{}, fake.violations());
 }
 
 }  // namespace

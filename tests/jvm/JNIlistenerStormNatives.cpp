@@ -129,6 +129,19 @@ JNIEXPORT jint JNICALL Java_framework_ListenerNatives_heldBy(JNIEnv*, jclass, jl
   return static_cast<jint>(object->Held.size());
 }
 
+// The one listener the object holds (its callback, where it keeps one), 0 for none, -1 for
+// several; and the one the registry names live for it.
+JNIEXPORT jlong JNICALL Java_framework_ListenerNatives_heldToken(JNIEnv*, jclass, jlong handle) {
+  Object* object = objectOf(JNIhandleOf(handle));
+  std::lock_guard<std::mutex> hold(object->Lock);
+  if (object->Held.size() > 1) return -1;
+  return object->Held.empty() ? 0 : JNIlongOf(*object->Held.begin());
+}
+
+JNIEXPORT jlong JNICALL Java_framework_ListenerNatives_liveToken(JNIEnv*, jclass, jlong handle) {
+  return JNIlongOf(registry().liveFor(JNIhandleOf(handle)));
+}
+
 JNIEXPORT jint JNICALL Java_framework_ListenerNatives_liveObjects(JNIEnv*, jclass) { return LiveObjects.load(); }
 
 }  // extern "C"
