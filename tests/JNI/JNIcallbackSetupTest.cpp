@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 int Installs = 0;
@@ -22,30 +24,26 @@ void install(JNIEnv*) {
 }
 
 TEST(JNIcallbackSetup, RegistersOnceAfterKeepingTheJavaVmAndAgainAfterAFailure) {
-  struct Row {
-    const char* why;
-    bool vmFails;
-    bool installRaises;
+  // The step of the first Create that fails, if any.
+  enum class Failing { Nothing, JavaVm, Registration };
+  const std::pair<const char*, Failing> rows[] = {
+      {"both steps work", Failing::Nothing},
+      {"the JavaVM cannot be had", Failing::JavaVm},
+      {"the registration raises", Failing::Registration},
   };
-  const Row rows[] = {
-      {"both steps work", false, false},
-      {"the JavaVM cannot be had", true, false},
-      {"the registration raises", false, true},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.why);
+  for (const auto& [why, failing] : rows) {
+    SCOPED_TRACE(why);
     TESTfakeJni fake;
     JNIcallbackSetup setup;
     Current = &setup;
     Installs = 0;
     VmKeptFirst = false;
-    fake.faults.getJavaVmFails = row.vmFails;
-    InstallRaises = row.installRaises;
-    const bool fails = row.vmFails || row.installRaises;
-    if (fails) {
+    fake.faults.getJavaVmFails = failing == Failing::JavaVm;
+    InstallRaises = failing == Failing::Registration;
+    if (failing != Failing::Nothing) {
       EXPECT_ANY_THROW(setup.once(fake.env(), install));
       EXPECT_FALSE(setup.done());
-      EXPECT_EQ(Installs, row.vmFails ? 0 : 1) << "nothing is registered without the JavaVM";
+      EXPECT_EQ(Installs, failing == Failing::JavaVm ? 0 : 1) << "nothing is registered without the JavaVM";
     }
     fake.faults.getJavaVmFails = false;
     InstallRaises = false;
