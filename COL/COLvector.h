@@ -165,16 +165,20 @@ private:
         // Taken by value, so that the caller's value never has its address handed on,
         // which would keep it out of a register in a loop of push_backs.
         const T value(from...);
-        T& added = *grow(size_ + 1LL, Checks.PushBackLine, [value](T* slot) { return new (slot) T(value); });
-        ++size_;
-        return added;
+        return appendGrown([value](T* slot) { return new (slot) T(value); });
       } else {
-        T& added = *grow(size_ + 1LL, Checks.PushBackLine, [&](T* slot) { return new (slot) T(from...); });
-        ++size_;
-        return added;
+        return appendGrown([&](T* slot) { return new (slot) T(from...); });
       }
     }
     T& added = *new (data_ + size_) T(from...);
+    ++size_;
+    return added;
+  }
+
+  // The new last element that make builds in a grown block.
+  template <class Make>
+  T& appendGrown(Make make) {
+    T& added = *grow(size_ + 1LL, Checks.PushBackLine, make);
     ++size_;
     return added;
   }
