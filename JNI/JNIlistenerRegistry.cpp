@@ -363,9 +363,7 @@ void* JNIlistenerRegistry::liveFor(void* owner) {
   std::uintptr_t latest = 0;
   findOf(shard, owner, [&](Slot* slot) {
     if (slot->At != Stage::Registered) return false;
-    const std::uintptr_t key = static_cast<std::uintptr_t>(stampOf(slot->Word.load(std::memory_order_relaxed)))
-                                   << kSlotBits |
-                               slot->Number;
+    const std::uintptr_t key = keyOf(tokenOf(slot));
     if (key > latest) latest = key;
     return false;
   });
