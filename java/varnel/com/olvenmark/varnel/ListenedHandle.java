@@ -143,6 +143,18 @@ abstract class ListenedHandle extends OwnedHandle {
     }
 
     /**
+     * The object's release(): closes the handle, raising what close() raises, and then, also
+     * when that raised, waits for the events in flight as {@link #awaitEvents()} does.
+     */
+    final void release() {
+        try {
+            close();
+        } finally {
+            awaitEvents();
+        }
+    }
+
+    /**
      * Waits, once the handle is closed, until every event that hear() let through on another
      * thread has left, however long it takes; an interrupt is kept for after. The events of
      * this thread (a listener that calls this) are not waited for, nor, when there are any,
@@ -151,7 +163,7 @@ abstract class ListenedHandle extends OwnedHandle {
      * have cut its end short), which it looks for every POLL_MILLISECONDS. Nothing else ends
      * the wait.
      */
-    final void awaitEvents() {
+    private void awaitEvents() {
         Thread self = Thread.currentThread();
         boolean interrupted = false;
         synchronized (inside) {
