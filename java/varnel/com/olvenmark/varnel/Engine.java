@@ -76,11 +76,7 @@ public class Engine {
      * too. Every call after it raises a VarnelException.
      */
     public void release() {
-        try {
-            handle.close();
-        } finally {
-            handle.awaitEvents();
-        }
+        handle.release();
     }
 
     public native int VRNengineAckMessageIndex(long h);

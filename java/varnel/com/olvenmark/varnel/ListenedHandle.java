@@ -13,13 +13,14 @@ import java.util.function.LongUnaryOperator;
  *
  * An event reaches the listener through {@link #deliver}: it takes a slot, a cell that
  * holds its thread, before it calls the listener and empties it after; it goes on only
- * while the handle is open, which it reads once its slot is taken. {@link #awaitEvents()}, called once the handle is closed, returns when no slot
- * is held by another thread: an event either saw the handle closed, or holds its slot for
- * the waiter to see (both steps are volatile, in that order on each side). The slots come
- * in blocks of eight, starting with one; another is added only while more events than ever
- * before are in flight at once, so that the event's road makes no allocation but then and
- * takes no lock: a compare-and-set, a volatile write and a few volatile reads, and the lock
- * only to wake a waiter, when there is one.
+ * while the handle is open, which it reads once its slot is taken. {@link #awaitEvents()},
+ * called once the handle is closed, returns when no slot is held by another thread: an
+ * event either saw the handle closed, or holds its slot for the waiter to see (both steps
+ * are volatile, in that order on each side). The slots come in blocks of eight, starting
+ * with one; another is added only while more events than ever before are in flight at
+ * once, so that the event's road makes no allocation but then and takes no lock: a
+ * compare-and-set, a volatile write and a few volatile reads, and the lock only to wake a
+ * waiter, when there is one.
  */
 abstract class ListenedHandle extends OwnedHandle {
     private static final int SLOTS = 8;
@@ -143,6 +144,18 @@ abstract class ListenedHandle extends OwnedHandle {
     }
 
     /**
+     * The object's release(): closes the handle, raising what close() raises, and then, also
+     * when that raised, waits for the events in flight as {@link #awaitEvents()} does.
+     */
+    final void release() {
+        try {
+            close();
+        } finally {
+            awaitEvents();
+        }
+    }
+
+    /**
      * Waits, once the handle is closed, until every event that hear() let through on another
      * thread has left, however long it takes; an interrupt is kept for after. The events of
      * this thread (a listener that calls this) are not waited for, nor, when there are any,
@@ -151,7 +164,7 @@ abstract class ListenedHandle extends OwnedHandle {
      * have cut its end short), which it looks for every POLL_MILLISECONDS. Nothing else ends
      * the wait.
      */
-    final void awaitEvents() {
+    private void awaitEvents() {
         Thread self = Thread.currentThread();
         boolean interrupted = false;
         synchronized (inside) {

@@ -50,11 +50,7 @@ public class LlpClient {
      * VarnelException.
      */
     public void release() {
-        try {
-            handle.close();
-        } finally {
-            handle.awaitEvents();
-        }
+        handle.release();
     }
 
     public String headerBlock() {

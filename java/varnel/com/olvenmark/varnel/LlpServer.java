@@ -56,11 +56,7 @@ public class LlpServer {
      * VarnelException.
      */
     public void release() {
-        try {
-            handle.close();
-        } finally {
-            handle.awaitEvents();
-        }
+        handle.release();
     }
 
     public int port() {
